@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds into build/<kind> (kind: debug, asan). Prints the folder.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+kind="${1:-debug}"
+shift || true
+dir="$root/build/$kind"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+case "$kind" in
+  asan) opts=(-DCMAKE_BUILD_TYPE=Debug -DTALVOR_SANITIZE=ON -DTALVOR_WERROR=ON) ;;
+  release) opts=(-DCMAKE_BUILD_TYPE=Release) ;;
+  *) opts=(-DCMAKE_BUILD_TYPE=Debug) ;;
+esac
+cmake -S "$root" -B "$dir" -G Ninja "${opts[@]}" "$@" >&2
+cmake --build "$dir" -j "$(nproc)" >&2
+echo "$dir"

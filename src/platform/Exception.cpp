@@ -1,0 +1,48 @@
+#include "platform/Exception.hpp"
+
+namespace platform {
+
+namespace {
+
+std::string textOf(const std::exception_ptr& cause, bool& hasText) {
+    hasText = static_cast<bool>(cause);
+    if (!cause) return {};
+    try {
+        std::rethrow_exception(cause);
+    } catch (const Exception& e) {
+        hasText = e.hasMessage();
+        return e.what();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+}  // namespace
+
+Exception::Exception(std::string message) : std::runtime_error(std::move(message)) {}
+
+Exception::Exception(std::string message, std::exception_ptr cause)
+    : std::runtime_error(std::move(message)), cause_(std::move(cause)) {}
+
+Exception::Exception(std::exception_ptr cause)
+    : std::runtime_error(textOf(cause, hasMessage_)), cause_(std::move(cause)) {}
+
+Exception::Exception(NoMessage) : std::runtime_error(""), hasMessage_(false) {}
+
+Exception::Exception(NoMessage, std::exception_ptr cause)
+    : std::runtime_error(""), cause_(std::move(cause)), hasMessage_(false) {}
+
+std::string messageOf(const std::exception_ptr& e) {
+    bool has = false;
+    std::string text = textOf(e, has);
+    return has ? text : "null";
+}
+
+std::string messageOf(const std::exception& e) {
+    if (auto* own = dynamic_cast<const Exception*>(&e); own && !own->hasMessage()) return "null";
+    return e.what();
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#include "platform/OpenSsl.hpp"
+
+#include <mutex>
+
+#include <openssl/err.h>
+#include <openssl/provider.h>
+
+namespace platform::ossl {
+
+namespace {
+
+std::string describe(std::string_view function) {
+    std::string text(function);
+    text += " failed";
+    unsigned long code = 0;
+    bool first = true;
+    while ((code = ERR_get_error()) != 0) {
+        char buf[256];
+        ERR_error_string_n(code, buf, sizeof buf);
+        text += first ? ": " : "; ";
+        text += buf;
+        first = false;
+    }
+    return text;
+}
+
+}  // namespace
+
+OpenSslError::OpenSslError(std::string_view function) : platform::Exception(describe(function)) {}
+
+void ensureProviders() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Kept loaded for the life of the process.
+        OSSL_PROVIDER_load(nullptr, "default");
+        OSSL_PROVIDER_load(nullptr, "legacy");
+        ERR_clear_error();
+    });
+}
+
+}  // namespace platform::ossl

@@ -1,0 +1,40 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include <openssl/crypto.h>
+
+namespace platform {
+
+// A PIN or password held in memory only; wiped when it goes away. Never log it.
+class Secret {
+public:
+    Secret() = default;
+    explicit Secret(std::string_view value) : value_(value) {}
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+    Secret(Secret&& other) noexcept : value_(std::move(other.value_)) { other.wipe(); }
+    Secret& operator=(Secret&& other) noexcept {
+        if (this != &other) {
+            wipe();
+            value_ = std::move(other.value_);
+            other.wipe();
+        }
+        return *this;
+    }
+    ~Secret() { wipe(); }
+
+    std::string_view view() const noexcept { return value_; }
+    bool empty() const noexcept { return value_.empty(); }
+    std::size_t size() const noexcept { return value_.size(); }
+
+    void wipe() noexcept {
+        if (value_.capacity() != 0) OPENSSL_cleanse(value_.data(), value_.capacity());
+        value_.clear();
+    }
+
+private:
+    std::string value_;
+};
+
+}  // namespace platform
