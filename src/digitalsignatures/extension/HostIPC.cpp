@@ -1,0 +1,298 @@
+#include "digitalsignatures/extension/HostIPC.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <pthread.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Exception.hpp"
+#include "platform/PrivateFiles.hpp"
+
+namespace digitalsignatures::extension {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Stand-in for the host log until it lands.
+void log(std::string_view message) noexcept {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+// The check mark as the log has always stored it (mis-decoded UTF-8).
+constexpr const char* CHECK = "\xC3\xA2\xC5\x93\xE2\x80\x9C";
+
+std::string reason(const fs::path& path, int err) { return path.string() + ": " + std::strerror(err); }
+
+// The id names files; it must stay a single plain name inside our folders.
+void checkId(const std::string& id) {
+    if (id.empty() || id == "." || id == ".." || id.find('/') != std::string::npos ||
+        id.find('\0') != std::string::npos)
+        throw platform::Exception("invalid request id");
+}
+
+bool isOwnRegular(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == ::geteuid(); }
+
+void writeAll(int fd, const std::string& data, const fs::path& path) {
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw platform::Exception("cannot write " + reason(path, errno));
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+std::string readAll(int fd, const fs::path& path) {
+    std::string out;
+    std::array<char, 65536> buf;
+    for (;;) {
+        ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw platform::Exception("cannot read " + reason(path, errno));
+        }
+        if (n == 0) return out;
+        out.append(buf.data(), static_cast<std::size_t>(n));
+    }
+}
+
+// Reads a file of ours whole; a link fails to open, anything else foreign is
+// refused on the open descriptor.
+std::optional<std::string> readOwnFile(const fs::path& path) {
+    platform::UniqueFd fd = platform::openPrivate(path, O_RDONLY);
+    struct stat st{};
+    if (::fstat(fd.get(), &st) != 0) throw platform::Exception("cannot inspect " + reason(path, errno));
+    if (!isOwnRegular(st)) return std::nullopt;
+    return readAll(fd.get(), path);
+}
+
+// Writes dir/id.tmp (new, 0600) and renames it to dir/id<suffix>.
+void publish(const fs::path& dir, const std::string& id, const std::string& suffix, const std::string& data) {
+    fs::path tmp = dir / (id + ".tmp");
+    fs::path target = dir / (id + suffix);
+    platform::UniqueFd fd = platform::openPrivate(tmp, O_WRONLY | O_CREAT | O_EXCL);
+    try {
+        writeAll(fd.get(), data, tmp);
+        if (::close(fd.release()) != 0) throw platform::Exception("cannot write " + reason(tmp, errno));
+        if (::rename(tmp.c_str(), target.c_str()) != 0)
+            throw platform::Exception("cannot move " + tmp.string() + " to " + reason(target, errno));
+    } catch (...) {
+        ::unlink(tmp.c_str());
+        throw;
+    }
+}
+
+// The first 100 characters, never cutting a UTF-8 sequence.
+std::string_view head(std::string_view text, std::size_t chars) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == chars) return text.substr(0, i);
+    }
+    return text;
+}
+
+std::string errorReply(const std::string& details) {
+    nlohmann::ordered_json reply;
+    reply["success"] = false;
+    reply["message"] = "error";
+    reply["details"] = details;
+    return reply.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void sleepQuietly(std::stop_token stop, std::chrono::milliseconds ms) {
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock lock(m);
+    cv.wait_for(lock, stop, ms, [] { return false; });
+}
+
+}  // namespace
+
+HostIPC::HostIPC(std::chrono::milliseconds responseTimeout, std::chrono::milliseconds pollSleep)
+    : responseTimeout_(responseTimeout), pollSleep_(pollSleep) {
+    fs::path base = platform::privateTempDir() / "talvor-host-ipc";
+    platform::ensurePrivateDir(base);
+    reqDir_ = base / "requests";
+    respDir_ = base / "responses";
+    platform::ensurePrivateDir(reqDir_);
+    platform::ensurePrivateDir(respDir_);
+}
+
+HostIPC::~HostIPC() = default;
+
+void HostIPC::startProcessorThread(Dispatcher dispatch) {
+    if (processor_.joinable()) throw platform::Exception("IPC processor already started");
+    removeStaleFiles();
+    dispatch_ = std::move(dispatch);
+    processor_ = std::jthread([this](std::stop_token stop) {
+        ::pthread_setname_np(::pthread_self(), "IPC-Processor");
+        processorLoop(stop);
+    });
+    log(std::string(CHECK) + " IPC Processor thread started");
+}
+
+void HostIPC::processorLoop(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        try {
+            processNextRequest(stop);
+        } catch (...) {
+            log("IPC Processor error: " + platform::messageOf(std::current_exception()));
+            sleepQuietly(stop, pollSleep_);
+        }
+    }
+}
+
+void HostIPC::processNextRequest(std::stop_token stop) {
+    std::vector<fs::path> pending = listRequests();
+    if (pending.empty()) {
+        sleepQuietly(stop, pollSleep_);
+        return;
+    }
+    std::string name = pending.front().filename().string();
+    std::string id = name.substr(0, name.size() - 4);
+    fs::path work = reqDir_ / (id + ".work");
+    if (::rename(pending.front().c_str(), work.c_str()) != 0) {
+        log("Warning: could not lock request file: " + reason(pending.front(), errno));
+        return;
+    }
+    std::optional<std::string> request = readOwnFile(work);
+    if (!request) throw platform::Exception("not a private file: " + work.string());
+    log("IPC request " + id + ": " + std::string(head(*request, 100)));
+
+    std::string reply;
+    try {
+        reply = dispatch_(*request);
+    } catch (...) {
+        std::string message = platform::messageOf(std::current_exception());
+        log("Error processing IPC request " + id + ": " + message);
+        reply = errorReply(message);
+    }
+    writeResponse(id, reply);
+    log("IPC response " + id + " written");
+    if (::unlink(work.c_str()) != 0 && errno != ENOENT)
+        log("Warning: could not delete request file: " + reason(work, errno));
+}
+
+std::vector<fs::path> HostIPC::listRequests() const {
+    struct Pending {
+        struct timespec mtime;
+        fs::path path;
+    };
+    std::vector<Pending> found;
+    std::error_code ec;
+    fs::directory_iterator it(reqDir_, ec);
+    if (ec) throw platform::Exception("cannot list " + reqDir_.string() + ": " + ec.message());
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& path = it->path();
+        std::string name = path.filename().string();
+        if (name.size() <= 4 || !name.ends_with(".req")) continue;
+        struct stat st{};
+        // Links and files of other users are never served.
+        if (::lstat(path.c_str(), &st) != 0 || !isOwnRegular(st)) continue;
+        found.push_back({st.st_mtim, path});
+    }
+    if (ec) throw platform::Exception("cannot list " + reqDir_.string() + ": " + ec.message());
+    std::stable_sort(found.begin(), found.end(), [](const Pending& a, const Pending& b) {
+        return a.mtime.tv_sec != b.mtime.tv_sec ? a.mtime.tv_sec < b.mtime.tv_sec : a.mtime.tv_nsec < b.mtime.tv_nsec;
+    });
+    std::vector<fs::path> paths;
+    paths.reserve(found.size());
+    for (Pending& p : found) paths.push_back(std::move(p.path));
+    return paths;
+}
+
+void HostIPC::writeRequest(const std::string& id, const std::string& request) {
+    checkId(id);
+    publish(reqDir_, id, ".req", request);
+}
+
+void HostIPC::writeResponse(const std::string& id, const std::string& reply) { publish(respDir_, id, ".resp", reply); }
+
+std::optional<std::string> HostIPC::takeReply(const std::string& id) const {
+    fs::path resp = respDir_ / (id + ".resp");
+    struct stat st{};
+    if (::lstat(resp.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throw platform::Exception("cannot inspect " + reason(resp, errno));
+    }
+    if (!isOwnRegular(st)) return std::nullopt;
+    std::optional<std::string> reply = readOwnFile(resp);
+    if (reply && ::unlink(resp.c_str()) != 0 && errno != ENOENT)
+        throw platform::Exception("cannot delete " + reason(resp, errno));
+    return reply;
+}
+
+std::string HostIPC::waitForResponse(const std::string& id) {
+    checkId(id);
+    const auto deadline = std::chrono::steady_clock::now() + responseTimeout_;
+    for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+        if (std::optional<std::string> reply = takeReply(id)) return *reply;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pollSleep_, deadline - now));
+    }
+    // Withdraw the request so it is not carried out after the caller gave up;
+    // if the primary claimed it meanwhile, its reply may just have arrived.
+    fs::path req = reqDir_ / (id + ".req");
+    if (::unlink(req.c_str()) != 0) {
+        if (std::optional<std::string> reply = takeReply(id)) return *reply;
+    }
+    throw platform::Exception("IPC timeout waiting for response id=" + id);
+}
+
+std::string HostIPC::sendAndWait(const std::string& request) {
+    std::string id = newRequestId();
+    writeRequest(id, request);
+    return waitForResponse(id);
+}
+
+std::string HostIPC::newRequestId() {
+    std::array<unsigned char, 16> b{};
+    std::size_t got = 0;
+    while (got < b.size()) {
+        ssize_t n = ::getrandom(b.data() + got, b.size() - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw platform::Exception(std::string("no random source: ") + std::strerror(errno));
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string id;
+    id.reserve(36);
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) id += '-';
+        id += hex[b[i] >> 4];
+        id += hex[b[i] & 0x0F];
+    }
+    return id;
+}
+
+void HostIPC::removeStaleFiles() const {
+    using namespace std::chrono;
+    const auto cutoff = duration_cast<nanoseconds>((system_clock::now() - responseTimeout_).time_since_epoch());
+    for (const fs::path& dir : {reqDir_, respDir_}) {
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            struct stat st{};
+            if (::lstat(it->path().c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+            if (seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec) < cutoff) ::unlink(it->path().c_str());
+        }
+    }
+}
+
+}  // namespace digitalsignatures::extension
