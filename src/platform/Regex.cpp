@@ -1,0 +1,274 @@
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include "platform/Regex.hpp"
+
+#include <pcre2.h>
+
+namespace platform {
+
+namespace {
+
+std::string errorText(int code) {
+    PCRE2_UCHAR buffer[256];
+    int n = pcre2_get_error_message(code, buffer, sizeof buffer);
+    if (n < 0) return "regular expression error " + std::to_string(code);
+    return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+}
+
+struct MatchDataDeleter {
+    void operator()(pcre2_match_data* m) const noexcept { pcre2_match_data_free(m); }
+};
+using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
+
+struct ContextDeleter {
+    void operator()(pcre2_compile_context* c) const noexcept { pcre2_compile_context_free(c); }
+};
+
+// Bytes taken by the UTF-8 character that starts at `pos` (1 for a stray byte).
+std::size_t charLength(std::string_view text, std::size_t pos) {
+    auto lead = static_cast<unsigned char>(text[pos]);
+    std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    if (pos + n > text.size()) return 1;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return 1;
+    }
+    return n;
+}
+
+bool isAsciiLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A parsed replacement template: literal runs and group references.
+struct Piece {
+    std::string literal;
+    std::size_t group = static_cast<std::size_t>(-1);  // -1: literal piece
+};
+
+std::vector<Piece> parseTemplate(std::string_view r, const pcre2_code* code, std::size_t groupCount) {
+    std::vector<Piece> pieces;
+    std::string literal;
+    auto flushLiteral = [&] {
+        if (!literal.empty()) pieces.push_back({std::move(literal)});
+        literal.clear();
+    };
+    std::size_t cursor = 0;
+    while (cursor < r.size()) {
+        char c = r[cursor];
+        if (c == '\\') {
+            if (++cursor == r.size()) throw ReplacementError("character to be escaped is missing");
+            std::size_t n = charLength(r, cursor);
+            literal.append(r.substr(cursor, n));
+            cursor += n;
+        } else if (c == '$') {
+            if (++cursor == r.size()) throw ReplacementError("Illegal group reference: group index is missing");
+            std::size_t ref;
+            if (r[cursor] == '{') {
+                ++cursor;
+                std::size_t begin = cursor;
+                while (cursor < r.size() && isAsciiLetterOrDigit(r[cursor])) ++cursor;
+                std::string name(r.substr(begin, cursor - begin));
+                if (name.empty()) throw ReplacementError("named capturing group has 0 length name");
+                if (cursor == r.size() || r[cursor] != '}') {
+                    throw ReplacementError("named capturing group is missing trailing '}'");
+                }
+                ++cursor;
+                if (name[0] >= '0' && name[0] <= '9') {
+                    throw ReplacementError("capturing group name {" + name + "} starts with digit character");
+                }
+                int number = pcre2_substring_number_from_name(code, reinterpret_cast<PCRE2_SPTR>(name.c_str()));
+                if (number < 0) throw ReplacementError("No group with name {" + name + "}");
+                ref = static_cast<std::size_t>(number);
+            } else {
+                char d = r[cursor];
+                if (d < '0' || d > '9') throw ReplacementError("Illegal group reference");
+                ref = static_cast<std::size_t>(d - '0');
+                ++cursor;
+                // Take further digits while they still name an existing group.
+                while (cursor < r.size() && r[cursor] >= '0' && r[cursor] <= '9') {
+                    std::size_t next = ref * 10 + static_cast<std::size_t>(r[cursor] - '0');
+                    if (next > groupCount) break;
+                    ref = next;
+                    ++cursor;
+                }
+                if (ref > groupCount) throw ReplacementError("No group " + std::to_string(ref));
+            }
+            flushLiteral();
+            pieces.push_back({{}, ref});
+        } else {
+            literal.push_back(c);
+            ++cursor;
+        }
+    }
+    flushLiteral();
+    return pieces;
+}
+
+}  // namespace
+
+PatternSyntaxError::PatternSyntaxError(std::string description, std::string pattern, std::size_t index)
+    : RegexError(description + " near index " + std::to_string(index) + "\n" + pattern),
+      description_(std::move(description)),
+      pattern_(std::move(pattern)),
+      index_(index) {}
+
+std::optional<std::string_view> RegexMatch::group(std::size_t number) const {
+    if (number >= spans_.size()) throw std::out_of_range("No group " + std::to_string(number));
+    auto [b, e] = spans_[number];
+    if (b == kUnset) return std::nullopt;
+    return subject_.substr(b, e - b);
+}
+
+std::optional<std::string_view> RegexMatch::group(std::string_view name) const {
+    std::string key(name);
+    int number = pcre2_substring_number_from_name(code_.get(), reinterpret_cast<PCRE2_SPTR>(key.c_str()));
+    if (number < 0) throw std::invalid_argument("No group with name <" + key + ">");
+    return group(static_cast<std::size_t>(number));
+}
+
+Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), flags_(flags) {
+    std::unique_ptr<pcre2_compile_context, ContextDeleter> context(pcre2_compile_context_create(nullptr));
+    if (!context) throw std::bad_alloc();
+    // Java counts all six line terminators, which PCRE2 calls NEWLINE_ANY.
+    pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANY);
+    // Java's \uXXXX next to PCRE2's \x{...}.
+    pcre2_set_compile_extra_options(context.get(), PCRE2_EXTRA_ALT_BSUX);
+
+    std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX;
+    if (flags & CASE_INSENSITIVE) options |= PCRE2_CASELESS;
+    if (flags & MULTILINE) options |= PCRE2_MULTILINE;
+    if (flags & DOTALL) options |= PCRE2_DOTALL;
+    if (flags & COMMENTS) options |= PCRE2_EXTENDED;
+
+    // A literal pattern is compiled quoted so that every other flag still applies.
+    const std::string source = (flags & LITERAL) ? quote(pattern_) : pattern_;
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options,
+                                     &error, &offset, context.get());
+    if (!code) throw PatternSyntaxError(errorText(error), pattern_, offset);
+    code_.reset(code, [](const pcre2_real_code_8* c) { pcre2_code_free(const_cast<pcre2_code*>(c)); });
+    std::uint32_t captures = 0;
+    pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
+    groups_ = captures;
+}
+
+std::optional<RegexMatch> Regex::run(std::string_view text, std::size_t from, std::uint32_t options) const {
+    const auto& code = code_;
+    if (from > text.size()) return std::nullopt;
+    MatchData data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    if (!data) throw std::bad_alloc();
+    int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, options,
+                         data.get(), nullptr);
+    if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
+    if (rc < 0) throw RegexError(errorText(rc));
+    std::uint32_t pairs = pcre2_get_ovector_count(data.get());
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+    RegexMatch m;
+    m.subject_ = text;
+    m.code_ = code;
+    std::uint32_t captures = 0;
+    pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
+    m.spans_.resize(captures + 1, {RegexMatch::kUnset, RegexMatch::kUnset});
+    for (std::uint32_t i = 0; i < pairs && i <= captures; ++i) {
+        if (ovector[2 * i] == PCRE2_UNSET) continue;
+        m.spans_[i] = {ovector[2 * i], ovector[2 * i + 1]};
+    }
+    return m;
+}
+
+bool Regex::matches(std::string_view text) const {
+    return run(text, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED).has_value();
+}
+
+bool Regex::find(std::string_view text) const { return run(text, 0, 0).has_value(); }
+
+std::optional<RegexMatch> Regex::search(std::string_view text, std::size_t from) const {
+    return run(text, from, 0);
+}
+
+std::vector<RegexMatch> Regex::findAll(std::string_view text) const {
+    std::vector<RegexMatch> out;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        auto m = run(text, from, 0);
+        if (!m) break;
+        from = m->end();
+        // As Java: after an empty match the next search starts one character on.
+        if (m->start() == m->end()) from += from < text.size() ? charLength(text, from) : 1;
+        out.push_back(std::move(*m));
+    }
+    return out;
+}
+
+std::string Regex::replace(std::string_view text, std::string_view replacement, bool all) const {
+    std::string out;
+    std::optional<std::vector<Piece>> pieces;  // parsed at the first match, as Java does
+    std::size_t appended = 0;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        auto m = run(text, from, 0);
+        if (!m) break;
+        if (!pieces) pieces = parseTemplate(replacement, code_.get(), groups_);
+        out.append(text.substr(appended, m->start() - appended));
+        for (const auto& p : *pieces) {
+            if (p.group == static_cast<std::size_t>(-1)) {
+                out += p.literal;
+            } else if (auto g = m->group(p.group)) {
+                out += *g;
+            }
+        }
+        appended = m->end();
+        if (!all) break;
+        from = m->end();
+        if (m->start() == m->end()) from += from < text.size() ? charLength(text, from) : 1;
+    }
+    out.append(text.substr(appended));
+    return out;
+}
+
+std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const {
+    return replace(text, replacement, true);
+}
+
+std::string Regex::replaceFirst(std::string_view text, std::string_view replacement) const {
+    return replace(text, replacement, false);
+}
+
+std::vector<std::string> Regex::split(std::string_view text) const {
+    std::vector<std::string> pieces;
+    std::size_t index = 0;
+    bool any = false;
+    for (const auto& m : findAll(text)) {
+        if (m.end() == 0) continue;  // no leading empty piece for an empty match at the start
+        any = true;
+        pieces.emplace_back(text.substr(index, m.start() - index));
+        index = m.end();
+    }
+    if (!any) return {std::string(text)};
+    pieces.emplace_back(text.substr(index));
+    while (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
+    return pieces;
+}
+
+std::string Regex::quote(std::string_view literal) {
+    std::string out = "\\Q";
+    std::size_t from = 0;
+    for (std::size_t at; (at = literal.find("\\E", from)) != std::string_view::npos; from = at + 2) {
+        out.append(literal.substr(from, at - from));
+        out += "\\E\\\\E\\Q";
+    }
+    out.append(literal.substr(from));
+    out += "\\E";
+    return out;
+}
+
+std::string Regex::quoteReplacement(std::string_view literal) {
+    std::string out;
+    for (char c : literal) {
+        if (c == '\\' || c == '$') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace platform
