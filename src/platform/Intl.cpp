@@ -1,0 +1,61 @@
+#include "platform/Intl.hpp"
+
+#include <stdexcept>
+
+#include <unicode/utf8.h>
+#include <unicode/utf16.h>
+
+namespace platform::intl {
+
+IcuError::IcuError(std::string_view function, UErrorCode status)
+    : Exception(std::string(function) + " failed: " + u_errorName(status)), status_(status) {}
+
+void check(UErrorCode status, std::string_view function) {
+    if (U_FAILURE(status)) throw IcuError(function, status);
+}
+
+void checkPattern(UErrorCode status, std::string_view function, std::string_view pattern) {
+    if (U_SUCCESS(status)) return;
+    if ((status >= U_PARSE_ERROR_START && status < U_PARSE_ERROR_LIMIT) ||
+        (status >= U_FMT_PARSE_ERROR_START && status < U_FMT_PARSE_ERROR_LIMIT) ||
+        status == U_ILLEGAL_ARGUMENT_ERROR || status == U_INVALID_FORMAT_ERROR) {
+        throw std::invalid_argument("Malformed pattern \"" + std::string(pattern) + "\"");
+    }
+    throw IcuError(function, status);
+}
+
+icu::UnicodeString fromUtf8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+}
+
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::size_t utf8Offset(std::string_view utf8, std::int32_t utf16Index) {
+    // Walks the text the way fromUtf8 converts it: each ill-formed sequence
+    // became one U+FFFD.
+    const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    auto length = static_cast<std::int32_t>(utf8.size());
+    std::int32_t i = 0, units = 0;
+    while (i < length && units < utf16Index) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        units += c < 0 ? 1 : U16_LENGTH(c);
+    }
+    return static_cast<std::size_t>(i);
+}
+
+icu::Locale localeOf(std::string_view languageTag) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = icu::Locale::forLanguageTag(
+        icu::StringPiece(languageTag.data(), static_cast<std::int32_t>(languageTag.size())), status);
+    if (U_FAILURE(status) || locale.isBogus()) {
+        throw std::invalid_argument("Malformed locale \"" + std::string(languageTag) + "\"");
+    }
+    return locale;
+}
+
+}  // namespace platform::intl
