@@ -1,4 +1,5 @@
 #include "digitalsignatures/util/NumberUtils.hpp"
+#include "digitalsignatures/util/ConditionUtils.hpp"
 
 #include <algorithm>
 #include <array>
@@ -28,10 +29,7 @@ namespace {
 using platform::NumberFormatException;
 namespace intl = platform::intl;
 
-bool isBlank(std::optional<std::string_view> text) {
-    if (!text) return true;
-    return std::all_of(text->begin(), text->end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
-}
+bool isBlank(std::optional<std::string_view> text) { return ConditionUtils::isEmpty(text); }
 
 std::string_view trimControls(std::string_view text) {
     auto isCut = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };

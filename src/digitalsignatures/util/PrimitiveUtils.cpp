@@ -6,15 +6,13 @@
 #include <unicode/utf8.h>
 
 #include "digitalsignatures/util/NumberUtils.hpp"
+#include "digitalsignatures/util/ConditionUtils.hpp"
 
 namespace digitalsignatures::util {
 
 namespace {
 
-bool isBlank(std::optional<std::string_view> text) {
-    if (!text) return true;
-    return std::all_of(text->begin(), text->end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
-}
+bool isBlank(std::optional<std::string_view> text) { return ConditionUtils::isEmpty(text); }
 
 }  // namespace
 
