@@ -47,11 +47,11 @@ BigDecimal BigDecimal::parse(std::string_view text) {
     if (scale > std::numeric_limits<std::int32_t>::max() || scale < std::numeric_limits<std::int32_t>::min()) {
         throw NumberFormatException("Scale out of range. Input: \"" + std::string(text) + "\"");
     }
-    return BigDecimal(BigInteger::parse(digits), static_cast<std::int32_t>(scale));
+    return BigDecimal(BigInteger::fromDecimal(digits), static_cast<std::int32_t>(scale));
 }
 
 std::string BigDecimal::toPlainString() const {
-    std::string digits = unscaled_.toString();
+    std::string digits = unscaled_.toDecimal();
     bool negative = !digits.empty() && digits.front() == '-';
     if (negative) digits.erase(0, 1);
     if (scale_ <= 0) {
@@ -65,7 +65,7 @@ std::string BigDecimal::toPlainString() const {
 }
 
 std::string BigDecimal::toScientificString() const {
-    std::string text = unscaled_.toString();
+    std::string text = unscaled_.toDecimal();
     if (scale_ != 0) text += "E" + std::to_string(-static_cast<std::int64_t>(scale_));
     return text;
 }

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
 
-#include "platform/NumberFormatException.hpp"
+#include <stdexcept>
 
 namespace platform {
 
@@ -40,46 +39,31 @@ BigInteger& BigInteger::operator=(const BigInteger& other) {
     return *this;
 }
 
-BigInteger BigInteger::parse(std::string_view text) {
+BigInteger BigInteger::fromDecimal(std::string_view text) {
     std::string_view digits = text;
     bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
+    if (!digits.empty() && digits.front() == '-') {
+        negative = true;
         digits.remove_prefix(1);
     }
     if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
                                        [](char c) { return c >= '0' && c <= '9'; })) {
-        throw NumberFormatException::forInput(text);
+        throw std::invalid_argument("Not a decimal integer: \"" + std::string(text) + "\"");
     }
     std::string owned(digits);
     BIGNUM* raw = nullptr;
     if (BN_dec2bn(&raw, owned.c_str()) != static_cast<int>(owned.size())) {
         BN_free(raw);
-        throw NumberFormatException::forInput(text);
+        throw std::invalid_argument("Not a decimal integer: \"" + std::string(text) + "\"");
     }
     ossl::BignumPtr bn(raw);
     if (negative && !BN_is_zero(bn.get())) BN_set_negative(bn.get(), 1);
     return BigInteger(std::move(bn));
 }
 
-std::string BigInteger::toString() const {
+std::string BigInteger::toDecimal() const {
     OpenSslText text{ossl::check(BN_bn2dec(bn_.get()), "BN_bn2dec")};
     return text.p;
-}
-
-std::optional<std::int64_t> BigInteger::toInt64() const {
-    if (BN_num_bytes(bn_.get()) > 8) return std::nullopt;
-    unsigned char bytes[8];
-    ossl::check(BN_bn2binpad(bn_.get(), bytes, sizeof bytes), "BN_bn2binpad");
-    std::uint64_t magnitude = 0;
-    for (unsigned char b : bytes) magnitude = (magnitude << 8) | b;
-    constexpr std::uint64_t maxPositive = std::numeric_limits<std::int64_t>::max();
-    if (BN_is_negative(bn_.get())) {
-        if (magnitude > maxPositive + 1) return std::nullopt;
-        return static_cast<std::int64_t>(0 - magnitude);
-    }
-    if (magnitude > maxPositive) return std::nullopt;
-    return static_cast<std::int64_t>(magnitude);
 }
 
 int BigInteger::signum() const {

@@ -1,9 +1,9 @@
 #pragma once
-// Arbitrary-precision integer over OpenSSL's BIGNUM, the same numbers that
-// serial numbers use.
+// An arbitrary-precision signed integer over OpenSSL's BIGNUM, the same
+// numbers that serial numbers use. Decimal text: a leading "-" for a negative
+// value, no leading zeros, "0" for zero.
 #include <compare>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,16 +21,14 @@ public:
     BigInteger& operator=(BigInteger&&) noexcept = default;
     ~BigInteger() = default;
 
-    // An optional '+' or '-' and decimal digits, nothing else; any other text
-    // throws NumberFormatException.
-    static BigInteger parse(std::string_view text);
+    // An optional leading "-" and decimal digits; any other text (the empty
+    // one included) throws std::invalid_argument.
+    static BigInteger fromDecimal(std::string_view text);
 
-    std::string toString() const;  // decimal, '-' for negatives
-    // The value when it fits in a signed 64-bit integer.
-    std::optional<std::int64_t> toInt64() const;
+    std::string toDecimal() const;
     int signum() const;
 
-    const BIGNUM* get() const noexcept { return bn_.get(); }
+    const BIGNUM* native() const { return bn_.get(); }
 
     friend bool operator==(const BigInteger& a, const BigInteger& b);
     friend std::strong_ordering operator<=>(const BigInteger& a, const BigInteger& b);

@@ -248,7 +248,7 @@ std::string NumberUtils::formatDouble(double value, std::string_view pattern) {
 }
 
 std::string NumberUtils::format(const platform::BigInteger& value) {
-    return formatExact(INTEGER_FORMAT_PATTERN, value.toString());
+    return formatExact(INTEGER_FORMAT_PATTERN, value.toDecimal());
 }
 
 std::string NumberUtils::format(const platform::BigDecimal& value) {
@@ -262,10 +262,7 @@ std::string NumberUtils::format(const Number& value, std::string_view pattern) {
         std::string_view pattern;
         std::string operator()(std::int64_t v) const { return formatInteger(v, pattern); }
         std::string operator()(double v) const { return formatDouble(v, pattern); }
-        std::string operator()(const platform::BigInteger& v) const {
-            if (auto small = v.toInt64()) return formatInteger(*small, pattern);
-            return formatExact(pattern, v.toString());
-        }
+        std::string operator()(const platform::BigInteger& v) const { return formatExact(pattern, v.toDecimal()); }
         std::string operator()(const platform::BigDecimal& v) const {
             return formatExact(pattern, v.toScientificString());
         }
@@ -282,7 +279,17 @@ std::optional<platform::BigDecimal> NumberUtils::getBigDecimal(std::optional<std
 
 std::optional<platform::BigInteger> NumberUtils::getBigInteger(std::optional<std::string_view> text) {
     if (isBlank(text)) return std::nullopt;
-    return platform::BigInteger::parse(*text);
+    // An optional sign and decimal digits.
+    std::string_view digits = *text;
+    bool negative = false;
+    if (digits.front() == '+' || digits.front() == '-') {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        throw NumberFormatException::forInput(*text);
+    }
+    return platform::BigInteger::fromDecimal(negative ? *text : digits);
 }
 
 std::optional<std::int8_t> NumberUtils::getByte(std::optional<std::string_view> text) {

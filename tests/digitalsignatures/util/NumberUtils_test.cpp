@@ -71,12 +71,12 @@ TEST(NumberUtilsFormat, RoundsHalfEvenOnTheExactBinaryValue) {
 
 TEST(NumberUtilsFormat, BigNumbersAreWrittenExactly) {
     LocaleGuard us("en_US");
-    EXPECT_EQ(NumberUtils::format(BigInteger::parse("123456789012345678901234567890")),
+    EXPECT_EQ(NumberUtils::format(BigInteger::fromDecimal("123456789012345678901234567890")),
               "123,456,789,012,345,678,901,234,567,890");
     EXPECT_EQ(NumberUtils::format(BigDecimal::parse("0.125")), "0.12");
     EXPECT_EQ(NumberUtils::format(BigDecimal::parse("0.615")), "0.62");
     EXPECT_EQ(NumberUtils::format(BigDecimal::parse("-12345678901234567890.005")), "-12,345,678,901,234,567,890.00");
-    EXPECT_EQ(NumberUtils::format(Number{BigInteger::parse("99999999999999999999")}, "0"), "99999999999999999999");
+    EXPECT_EQ(NumberUtils::format(Number{BigInteger::fromDecimal("99999999999999999999")}, "0"), "99999999999999999999");
 }
 
 TEST(NumberUtilsFormat, AbsentValuesSkipThePattern) {
@@ -124,12 +124,12 @@ TEST(NumberUtilsReaders, FloatingReadersSkipBlanks) {
 }
 
 TEST(NumberUtilsReaders, BigReaders) {
-    EXPECT_EQ(NumberUtils::getBigInteger("-123456789012345678901234567890")->toString(),
+    EXPECT_EQ(NumberUtils::getBigInteger("-123456789012345678901234567890")->toDecimal(),
               "-123456789012345678901234567890");
     EXPECT_EQ(NumberUtils::getBigInteger("-0")->signum(), 0);
     auto d = NumberUtils::getBigDecimal("-1.50E-3");
     ASSERT_TRUE(d);
-    EXPECT_EQ(d->unscaledValue().toString(), "-150");
+    EXPECT_EQ(d->unscaledValue().toDecimal(), "-150");
     EXPECT_EQ(d->scale(), 5);
     EXPECT_EQ(d->toPlainString(), "-0.00150");
     EXPECT_EQ(NumberUtils::getBigDecimal(".5")->toPlainString(), "0.5");
@@ -138,7 +138,10 @@ TEST(NumberUtilsReaders, BigReaders) {
     for (const char* bad : {" 1", "1.2.3", "1e", "abc", "1e99999999999"}) {
         EXPECT_THROW(NumberUtils::getBigDecimal(bad), NumberFormatException) << bad;
     }
-    EXPECT_THROW(NumberUtils::getBigInteger("12a"), NumberFormatException);
+    EXPECT_EQ(NumberUtils::getBigInteger("+7")->toDecimal(), "7");
+    for (const char* bad : {"12a", "+", "-", "+-1", " 1", "1.0"}) {
+        EXPECT_THROW(NumberUtils::getBigInteger(bad), NumberFormatException) << bad;
+    }
 }
 
 std::size_t parseErrorAt(std::string_view text, std::string_view pattern) {
