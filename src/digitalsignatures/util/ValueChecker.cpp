@@ -8,8 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
+#include "platform/Regex.hpp"
 
 namespace digitalsignatures::util {
 
@@ -26,13 +25,6 @@ fs::file_type typeOf(const fs::path& path) {
 }
 
 bool exists(fs::file_type type) { return type != fs::file_type::not_found && type != fs::file_type::none; }
-
-struct CodeFree {
-    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct MatchDataFree {
-    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
 
 }  // namespace
 
@@ -61,23 +53,7 @@ void ValueChecker::validRegex(std::optional<std::string_view> value, std::option
                               std::string_view name) const {
     notEmpty(value, name);
     notEmpty(pattern, name);
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    std::unique_ptr<pcre2_code, CodeFree> code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern->data()),
-                                                             pattern->size(), PCRE2_UTF, &error, &offset, nullptr));
-    if (!code) {
-        PCRE2_UCHAR text[256];
-        pcre2_get_error_message(error, text, sizeof text);
-        throw std::invalid_argument(std::string(reinterpret_cast<const char*>(text)) + " near index " +
-                                    std::to_string(offset));
-    }
-    std::unique_ptr<pcre2_match_data, MatchDataFree> match(pcre2_match_data_create_from_pattern(code.get(), nullptr));
-    if (!match) throw std::bad_alloc();
-    // Anchored at both ends: the whole value must match. A value that is not
-    // valid UTF-8 matches nothing.
-    const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(value->data()), value->size(), 0,
-                               PCRE2_ANCHORED | PCRE2_ENDANCHORED, match.get(), nullptr);
-    if (rc < 0) fail(MESSAGE_VALID_REGEX);
+    if (!platform::Regex(*pattern).matches(*value)) fail(MESSAGE_VALID_REGEX);
 }
 
 void ValueChecker::notArrayNotice(std::string_view name, const std::string& text) {

@@ -177,8 +177,8 @@ public:
         fail(MESSAGE_VALID_ENUM);
     }
 
-    // The whole value must match the pattern (PCRE2, compiled afresh). A
-    // pattern that does not compile raises std::invalid_argument.
+    // The whole value must match the pattern (Java dialect, compiled afresh).
+    // A pattern that does not compile raises platform::PatternSyntaxError.
     void validRegex(std::optional<std::string_view> value, std::optional<std::string_view> pattern,
                     std::string_view name) const;
 

@@ -15,6 +15,7 @@
 #include "digitalsignatures/util/Require.hpp"
 #include "digitalsignatures/DelegateException.hpp"
 #include "digitalsignatures/SecurityException.hpp"
+#include "platform/Regex.hpp"
 #include "support/TestEnv.hpp"
 
 using digitalsignatures::util::Assert;
@@ -262,7 +263,7 @@ TEST(ValueChecker, ValidRegexMatchesTheWholeValue) {
     EXPECT_EQ(keyOf([] { Assert::validRegex(" ", "a", "v"); }), kEmpty);
     EXPECT_EQ(keyOf([] { Assert::validRegex("a", std::nullopt, "v"); }), kEmpty);
     // A broken pattern is the engine's failure, not a check's.
-    EXPECT_THROW(Assert::validRegex("a", "(a", "v"), std::invalid_argument);
+    EXPECT_THROW(Assert::validRegex("a", "(a", "v"), platform::PatternSyntaxError);
 }
 
 TEST(ValueChecker, CheckExceptionsStandOutsideTheLibraryRoots) {
