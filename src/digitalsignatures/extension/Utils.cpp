@@ -1,0 +1,281 @@
+#include "digitalsignatures/extension/Utils.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "digitalsignatures/extension/BlockedCommunicationException.hpp"
+#include "platform/Exception.hpp"
+#include "platform/PrivateFiles.hpp"
+#include "platform/SystemProperties.hpp"
+
+namespace digitalsignatures::extension {
+
+namespace {
+
+struct LogState {
+    std::mutex lock;
+    std::optional<std::string> path;  // fixed by setUp(), else on first use
+};
+
+LogState& state() {
+    static LogState s;
+    return s;
+}
+
+// Set once on the main thread before any other thread exists.
+int defaultOutFd = STDOUT_FILENO;
+
+std::string computeLogPath() {
+    if (auto dir = platform::SystemProperties::get("talvor-dir")) return *dir + "/hostlog.txt";
+    return platform::privateTempDir().string() + "/hostlog.txt";
+}
+
+std::string timestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::size_t n = std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
+    return std::string(text, n);
+}
+
+void writeAll(int fd, const char* p, std::size_t left) {
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw platform::Exception(std::string("write failed: ") + std::strerror(errno));
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+// Caller holds the log lock.
+void appendLine(std::string_view message) {
+    LogState& s = state();
+    if (!s.path) s.path = computeLogPath();
+    std::string line = timestamp();
+    line += ": ";
+    line += message;
+    line += "\r\n";
+    platform::UniqueFd fd = platform::openPrivate(*s.path, O_WRONLY | O_APPEND | O_CREAT);
+    writeAll(fd.get(), line.data(), line.size());
+}
+
+void toStderr(const std::string& text) noexcept {
+    std::string line = text + "\n";
+    try {
+        writeAll(STDERR_FILENO, line.data(), line.size());
+    } catch (...) {
+    }
+}
+
+// Reads up to `size` bytes; fewer only when the input ends.
+std::size_t readFully(int fd, std::uint8_t* p, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::read(fd, p + got, size - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw platform::Exception(std::string("read failed: ") + std::strerror(errno));
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+}  // namespace
+
+void Utils::setUp() {
+    if (defaultOutFd == STDOUT_FILENO) {
+        int saved = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (saved < 0) throw platform::Exception(std::string("cannot keep standard output: ") + std::strerror(errno));
+        defaultOutFd = saved;
+    }
+    std::string path = computeLogPath();
+    platform::openPrivate(path, O_WRONLY | O_APPEND | O_CREAT);
+    std::lock_guard guard(state().lock);
+    state().path = std::move(path);
+}
+
+void Utils::redirectConsole() {
+    std::fflush(stdout);
+    platform::UniqueFd log = platform::openPrivate(logPath(), O_WRONLY | O_APPEND | O_CREAT);
+    if (::dup2(log.get(), STDOUT_FILENO) < 0)
+        throw platform::Exception(std::string("cannot redirect standard output: ") + std::strerror(errno));
+    // Every console write reaches the file at once, as the log lines do.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
+void Utils::log(std::string_view message) noexcept {
+    try {
+        std::lock_guard guard(state().lock);
+        try {
+            appendLine(message);
+        } catch (...) {
+            std::exception_ptr first = std::current_exception();
+            toStderr(describe(first));
+            try {
+                appendLine("ERROR ==> Method (log)" + platform::messageOf(first));
+            } catch (...) {
+                toStderr(describe(std::current_exception()));
+            }
+        }
+    } catch (...) {
+        // Only the lock or an allocation can get here; the caller goes on.
+    }
+}
+
+std::string Utils::readMessage(int fd) {
+    std::array<std::uint8_t, 4> head{};
+    readFully(fd, head.data(), head.size());  // missing bytes stay zero
+    const std::int32_t size = getInt(head);
+    log("The size is " + std::to_string(size));
+    if (size == 0) throw BlockedCommunicationException();
+    if (size < 0) throw platform::Exception("Invalid message size: " + std::to_string(size));
+    if (size > MAX_MESSAGE_SIZE)
+        throw platform::Exception("Message size " + std::to_string(size) + " above the limit of " +
+                                  std::to_string(MAX_MESSAGE_SIZE));
+    std::string payload(static_cast<std::size_t>(size), '\0');
+    std::size_t got = readFully(fd, reinterpret_cast<std::uint8_t*>(payload.data()), payload.size());
+    if (got < payload.size())
+        throw platform::Exception("End of input after " + std::to_string(got) + " of " +
+                                  std::to_string(size) + " message bytes");
+    return decodeUtf8(payload);
+}
+
+std::string Utils::frame(std::string_view text) {
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) throw std::length_error("message too long to frame");
+    auto head = getBytes(static_cast<std::int32_t>(text.size()));
+    std::string out(head.begin(), head.end());
+    out += text;
+    return out;
+}
+
+void Utils::sendMessage(std::string_view text) {
+    std::string bytes = frame(text);
+    try {
+        writeAll(defaultOutFd, bytes.data(), bytes.size());
+    } catch (...) {
+        // The browser has gone; the next read shows the end of input.
+    }
+    log("mandou: " + std::string(text));
+}
+
+std::array<std::uint8_t, 4> Utils::getBytes(std::int32_t n) noexcept {
+    auto u = static_cast<std::uint32_t>(n);
+    return {static_cast<std::uint8_t>(u & 0xFF), static_cast<std::uint8_t>((u >> 8) & 0xFF),
+            static_cast<std::uint8_t>((u >> 16) & 0xFF), static_cast<std::uint8_t>((u >> 24) & 0xFF)};
+}
+
+std::int32_t Utils::getInt(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 4) throw std::out_of_range("Index 3 out of bounds for length " + std::to_string(bytes.size()));
+    std::uint32_t u = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+                      std::uint32_t{bytes[3]} << 24;
+    return static_cast<std::int32_t>(u);
+}
+
+std::string Utils::hexify(std::span<const std::uint8_t> bytes) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (std::uint8_t b : bytes) {
+        out += DIGITS[b >> 4];
+        out += DIGITS[b & 0x0F];
+    }
+    return out;
+}
+
+std::string Utils::stringHexa(std::span<const std::uint8_t> bytes) { return hexify(bytes); }
+
+std::string Utils::decodeUtf8(std::string_view in) {
+    static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(in.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char b = p[i];
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;  // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        }
+        if (len == 0) {
+            out += REPLACEMENT;
+            ++i;
+            continue;
+        }
+        // Take the longest valid prefix; an incomplete one is one replacement.
+        std::size_t k = 1;
+        while (k < len && i + k < n) {
+            unsigned char c = p[i + k];
+            bool ok = (k == 1) ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
+            if (!ok) break;
+            ++k;
+        }
+        if (k == len) {
+            out.append(in.substr(i, len));
+        } else {
+            out += REPLACEMENT;
+        }
+        i += k;
+    }
+    return out;
+}
+
+std::string Utils::describe(const std::exception_ptr& e) {
+    std::string out;
+    std::exception_ptr current = e;
+    for (int depth = 0; current && depth < 16; ++depth) {
+        if (depth > 0) out += "\nCaused by: ";
+        std::exception_ptr next;
+        try {
+            std::rethrow_exception(current);
+        } catch (const platform::Exception& ex) {
+            out += platform::messageOf(ex);
+            next = ex.cause();
+        } catch (const std::exception& ex) {
+            out += ex.what();
+        } catch (...) {
+            out += "unknown failure";
+        }
+        current = next;
+    }
+    return out;
+}
+
+std::filesystem::path Utils::logPath() {
+    std::lock_guard guard(state().lock);
+    if (!state().path) state().path = computeLogPath();
+    return *state().path;
+}
+
+int Utils::defaultOut() noexcept { return defaultOutFd; }
+
+}  // namespace digitalsignatures::extension
