@@ -61,6 +61,79 @@ BigInteger BigInteger::fromDecimal(std::string_view text) {
     return BigInteger(std::move(bn));
 }
 
+BigInteger BigInteger::fromHex(std::string_view text) {
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && digits.front() == '-') {
+        negative = true;
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
+                                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+        throw std::invalid_argument("Not a hexadecimal integer: \"" + std::string(text) + "\"");
+    }
+    std::string owned(digits);
+    BIGNUM* raw = nullptr;
+    if (BN_hex2bn(&raw, owned.c_str()) != static_cast<int>(owned.size())) {
+        BN_free(raw);
+        throw std::invalid_argument("Not a hexadecimal integer: \"" + std::string(text) + "\"");
+    }
+    ossl::BignumPtr bn(raw);
+    if (negative && !BN_is_zero(bn.get())) BN_set_negative(bn.get(), 1);
+    return BigInteger(std::move(bn));
+}
+
+BigInteger BigInteger::fromTwosComplement(std::span<const std::uint8_t> bytes) {
+    auto bn = newBignum();
+    if (bytes.empty()) return BigInteger(std::move(bn));
+    const bool negative = (bytes.front() & 0x80) != 0;
+    std::vector<std::uint8_t> magnitude(bytes.begin(), bytes.end());
+    if (negative) {
+        // Negate: invert and add one.
+        for (auto& b : magnitude) b = static_cast<std::uint8_t>(~b);
+        for (auto it = magnitude.rbegin(); it != magnitude.rend(); ++it)
+            if (++*it != 0) break;
+    }
+    ossl::check(BN_bin2bn(magnitude.data(), static_cast<int>(magnitude.size()), bn.get()), "BN_bin2bn");
+    BN_set_negative(bn.get(), negative ? 1 : 0);
+    return BigInteger(std::move(bn));
+}
+
+BigInteger BigInteger::fromAsn1(const ASN1_INTEGER* value) {
+    return BigInteger(ossl::BignumPtr(ossl::check(ASN1_INTEGER_to_BN(value, nullptr), "ASN1_INTEGER_to_BN")));
+}
+
+std::string BigInteger::toHex() const {
+    OpenSslText text{ossl::check(BN_bn2hex(bn_.get()), "BN_bn2hex")};
+    std::string out = text.p;
+    // OpenSSL writes whole bytes in upper case ("0F"); drop the padding zero.
+    const std::size_t start = out.front() == '-' ? 1 : 0;
+    const std::size_t first = out.find_first_not_of('0', start);
+    if (first == std::string::npos) return "0";
+    out.erase(start, first - start);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return out;
+}
+
+std::vector<std::uint8_t> BigInteger::toTwosComplement() const {
+    // One spare byte keeps room for the sign bit.
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(BN_num_bytes(bn_.get())) + 1);
+    ossl::check(BN_bn2binpad(bn_.get(), out.data(), static_cast<int>(out.size())), "BN_bn2binpad");
+    if (BN_is_negative(bn_.get())) {
+        for (auto& b : out) b = static_cast<std::uint8_t>(~b);
+        for (auto it = out.rbegin(); it != out.rend(); ++it)
+            if (++*it != 0) break;
+    }
+    // Drop sign-extension bytes that the next byte's top bit repeats.
+    std::size_t skip = 0;
+    while (skip + 1 < out.size() &&
+           ((out[skip] == 0x00 && (out[skip + 1] & 0x80) == 0) || (out[skip] == 0xff && (out[skip + 1] & 0x80) != 0)))
+        ++skip;
+    out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(skip));
+    return out;
+}
+
 std::string BigInteger::toDecimal() const {
     OpenSslText text{ossl::check(BN_bn2dec(bn_.get()), "BN_bn2dec")};
     return text.p;

@@ -1,10 +1,13 @@
 #pragma once
 // An arbitrary-precision signed integer over OpenSSL's BIGNUM, the same
 // numbers that serial numbers use. Decimal text: a leading "-" for a negative
-// value, no leading zeros, "0" for zero.
+// value, no leading zeros, "0" for zero; hexadecimal text the same way, in
+// lower case.
 #include <compare>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "platform/OpenSsl.hpp"
@@ -25,7 +28,17 @@ public:
     // one included) throws std::invalid_argument.
     static BigInteger fromDecimal(std::string_view text);
 
+    // The same for hexadecimal digits (either case).
+    static BigInteger fromHex(std::string_view text);
+    // Two's-complement big-endian bytes, as DER INTEGER contents hold them.
+    static BigInteger fromTwosComplement(std::span<const std::uint8_t> bytes);
+    // A copy of an OpenSSL ASN.1 INTEGER.
+    static BigInteger fromAsn1(const ASN1_INTEGER* value);
+
     std::string toDecimal() const;
+    std::string toHex() const;
+    // Minimal two's-complement big-endian bytes (at least one byte).
+    std::vector<std::uint8_t> toTwosComplement() const;
     int signum() const;
 
     const BIGNUM* native() const { return bn_.get(); }

@@ -1,0 +1,38 @@
+#include "platform/BigInteger.hpp"
+
+#include <gtest/gtest.h>
+
+using platform::BigInteger;
+
+TEST(BigInteger, TextForms) {
+    struct Case {
+        const char* hex;
+        const char* decimal;
+        std::vector<std::uint8_t> twos;
+    };
+    const Case cases[] = {
+        {"0", "0", {0x00}},
+        {"ff", "255", {0x00, 0xff}},
+        {"7f", "127", {0x7f}},
+        {"-80", "-128", {0x80}},
+        {"-81", "-129", {0xff, 0x7f}},
+        {"123456789abcdef0123456789", "90144042682896311822508713865", {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x67, 0x89}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.decimal);
+        const auto fromHex = BigInteger::fromHex(c.hex);
+        EXPECT_EQ(fromHex.toDecimal(), c.decimal);
+        EXPECT_EQ(BigInteger::fromDecimal(c.decimal).toHex(), c.hex);
+        EXPECT_EQ(fromHex.toTwosComplement(), c.twos);
+        EXPECT_EQ(BigInteger::fromTwosComplement(c.twos), fromHex);
+    }
+    EXPECT_EQ(BigInteger::fromHex("000F").toHex(), "f");
+    EXPECT_EQ(BigInteger(INT64_MIN).toDecimal(), "-9223372036854775808");
+    EXPECT_LT(BigInteger(-1), BigInteger(0));
+    EXPECT_EQ(BigInteger(-5).signum(), -1);
+}
+
+TEST(BigInteger, RejectsNonDigits) {
+    for (const char* bad : {"", "-", "12a", " 1", "1 "}) EXPECT_THROW(BigInteger::fromDecimal(bad), std::invalid_argument) << bad;
+    for (const char* bad : {"", "g", "0x1f", "1-"}) EXPECT_THROW(BigInteger::fromHex(bad), std::invalid_argument) << bad;
+}
