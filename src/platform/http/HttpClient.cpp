@@ -1,0 +1,196 @@
+#include "platform/http/HttpClient.hpp"
+
+#include <curl/curl.h>
+
+#include <charconv>
+#include <memory>
+#include <mutex>
+
+namespace platform::http {
+
+namespace {
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw HttpError("curl_global_init failed");
+    });
+}
+
+struct EasyDeleter {
+    void operator()(CURL* c) const noexcept { curl_easy_cleanup(c); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* l) const noexcept { curl_slist_free_all(l); }
+};
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+struct Transfer {
+    Response response;
+    std::uint64_t maxBody = 0;
+    bool tooLarge = false;
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    if (t->response.body.size() + n > t->maxBody) {
+        t->tooLarge = true;
+        return 0;  // aborts the transfer
+    }
+    t->response.body.insert(t->response.body.end(), data, data + n);
+    return n;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+        t->response.headers.clear();  // a new response (after a redirect or 100 Continue)
+        return n;
+    }
+    auto colon = line.find(':');
+    if (colon != std::string_view::npos && colon > 0) {
+        t->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                         std::string(trim(line.substr(colon + 1))));
+    }
+    return n;
+}
+
+void set(CURL* curl, CURLoption option, auto value) {
+    if (curl_easy_setopt(curl, option, value) != CURLE_OK) {
+        throw HttpError("curl_easy_setopt failed for option " + std::to_string(static_cast<int>(option)));
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> Response::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (equalsIgnoreCase(key, name)) return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> Response::contentLength() const {
+    auto text = header("Content-Length");
+    if (!text || text->empty()) return std::nullopt;
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (ec != std::errc() || end != text->data() + text->size() || value < 0) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> Response::contentType() const { return header("Content-Type"); }
+
+Response HttpClient::send(const Request& request) const {
+    globalInit();
+    const bool isHead = request.method == "HEAD";
+    const bool isPost = request.method == "POST";
+    if (!isHead && !isPost && request.method != "GET") throw HttpError("unsupported HTTP method " + request.method);
+    if (request.url.find('\0') != std::string::npos) throw HttpError("malformed URL");
+
+    std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+    if (!curl) throw HttpError("curl_easy_init failed");
+    CURL* c = curl.get();
+    Transfer transfer;
+    transfer.maxBody = options_.maxBodyBytes;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    set(c, CURLOPT_URL, request.url.c_str());
+    set(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    set(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(c, CURLOPT_NOSIGNAL, 1L);
+    set(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    set(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
+    // No byte for readTimeout: the peer is stalled.
+    set(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(1, options_.readTimeout.count())));
+    set(c, CURLOPT_FOLLOWLOCATION, options_.maxRedirects > 0 ? 1L : 0L);
+    set(c, CURLOPT_MAXREDIRS, options_.maxRedirects);
+    set(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
+    set(c, CURLOPT_WRITEFUNCTION, &onBody);
+    set(c, CURLOPT_WRITEDATA, &transfer);
+    set(c, CURLOPT_HEADERFUNCTION, &onHeader);
+    set(c, CURLOPT_HEADERDATA, &transfer);
+    if (isHead) set(c, CURLOPT_NOBODY, 1L);
+    if (isPost) {
+        set(c, CURLOPT_POST, 1L);
+        set(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        set(c, CURLOPT_POSTFIELDS, request.body.empty() ? "" : reinterpret_cast<const char*>(request.body.data()));
+    }
+
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    auto addHeader = [&](const std::string& line) {
+        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+        if (!next) throw std::bad_alloc();
+        (void)headers.release();
+        headers.reset(next);
+    };
+    bool hasContentType = false;
+    for (const auto& [name, value] : request.headers) {
+        // A line break in a header would let the caller's value start a new header.
+        if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos ||
+            name.empty()) {
+            throw HttpError("malformed HTTP header " + name);
+        }
+        if (equalsIgnoreCase(name, "Content-Type")) hasContentType = true;
+        addHeader(value.empty() ? name + ";" : name + ": " + value);
+    }
+    if (isPost) {
+        if (!hasContentType) addHeader("Content-Type:");  // no form type made up by curl
+        addHeader("Expect:");
+    }
+    if (headers) set(c, CURLOPT_HTTPHEADER, headers.get());
+
+    CURLcode rc = curl_easy_perform(c);
+    if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        throw HttpError("response body of " + request.url + " exceeds " + std::to_string(options_.maxBodyBytes) +
+                        " bytes");
+    }
+    if (rc != CURLE_OK) {
+        std::string detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+        throw HttpError(request.method + " " + request.url + " failed: " + detail);
+    }
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    transfer.response.status = static_cast<int>(status);
+    char* effective = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+        transfer.response.url = effective;
+    }
+    return std::move(transfer.response);
+}
+
+Response HttpClient::get(std::string url, Headers headers) const {
+    return send({"GET", std::move(url), std::move(headers), {}});
+}
+
+Response HttpClient::head(std::string url, Headers headers) const {
+    return send({"HEAD", std::move(url), std::move(headers), {}});
+}
+
+Response HttpClient::post(std::string url, std::vector<std::uint8_t> body, Headers headers) const {
+    return send({"POST", std::move(url), std::move(headers), std::move(body)});
+}
+
+}  // namespace platform::http

@@ -1,0 +1,70 @@
+#pragma once
+// The one HTTP client of the program (CRL, OCSP, AIA, time stamps, URL size
+// and type). Only http and https are spoken, redirects included; every
+// transfer is bounded by a connect time-out, a read time-out (no byte for that
+// long), a redirect count and a cap on the body size.
+#include <chrono>
+#include <cstdint>
+#include <ios>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::http {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// A transfer that failed: bad scheme, no connection, time-out, body too large,
+// broken response. An I/O failure like any other.
+class HttpError : public std::ios_base::failure {
+public:
+    explicit HttpError(const std::string& message) : std::ios_base::failure(message) {}
+};
+
+struct Options {
+    std::chrono::milliseconds connectTimeout{10'000};
+    std::chrono::seconds readTimeout{30};
+    std::uint64_t maxBodyBytes = 32ull << 20;
+    long maxRedirects = 5;  // 0: redirects are answered, not followed
+};
+
+struct Request {
+    std::string method = "GET";  // GET, HEAD or POST
+    std::string url;
+    Headers headers;
+    std::vector<std::uint8_t> body;  // POST only
+};
+
+struct Response {
+    int status = 0;
+    Headers headers;  // of the last response, in order, names as sent
+    std::vector<std::uint8_t> body;
+    std::string url;  // where the last redirect led
+
+    // First header of that name, letters in any case.
+    std::optional<std::string> header(std::string_view name) const;
+    // Content-Length when present and well formed.
+    std::optional<std::int64_t> contentLength() const;
+    std::optional<std::string> contentType() const;
+};
+
+class HttpClient {
+public:
+    explicit HttpClient(Options options = {}) : options_(options) {}
+
+    // A status of 400 and above is a response, not an HttpError.
+    Response send(const Request& request) const;
+
+    Response get(std::string url, Headers headers = {}) const;
+    Response head(std::string url, Headers headers = {}) const;
+    Response post(std::string url, std::vector<std::uint8_t> body, Headers headers) const;
+
+    const Options& options() const noexcept { return options_; }
+
+private:
+    Options options_;
+};
+
+}  // namespace platform::http

@@ -1,0 +1,67 @@
+#include "platform/http/Url.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace platform::http {
+
+namespace {
+
+struct UrlDeleter {
+    void operator()(CURLU* u) const noexcept { curl_url_cleanup(u); }
+};
+struct CurlText {
+    char* text = nullptr;
+    ~CurlText() { curl_free(text); }
+};
+
+std::optional<std::string> part(CURLU* handle, CURLUPart which, unsigned flags = 0) {
+    CurlText value;
+    if (curl_url_get(handle, which, &value.text, flags) != CURLUE_OK || !value.text) return std::nullopt;
+    return std::string(value.text);
+}
+
+}  // namespace
+
+Url::Url(std::string_view text) : text_(text) {
+    std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+    if (!handle) throw std::bad_alloc();
+    // Keep unknown schemes readable (jar:, vfs...), and spaces as written.
+    const unsigned flags = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE;
+    if (text_.find('\0') != std::string::npos ||
+        curl_url_set(handle.get(), CURLUPART_URL, text_.c_str(), flags) != CURLUE_OK) {
+        throw std::invalid_argument("no absolute URL: " + text_);
+    }
+    scheme_ = part(handle.get(), CURLUPART_SCHEME).value_or("");
+    host_ = part(handle.get(), CURLUPART_HOST);
+    path_ = part(handle.get(), CURLUPART_PATH);
+    query_ = part(handle.get(), CURLUPART_QUERY);
+}
+
+std::optional<std::string> Url::localPath() const {
+    if (scheme_ != "file" || !path_) return std::nullopt;
+    if (host_ && !host_->empty() && *host_ != "localhost") return std::nullopt;
+    auto hex = [](char h) -> int {
+        if (h >= '0' && h <= '9') return h - '0';
+        if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+        if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+        return -1;
+    };
+    const std::string& p = *path_;
+    std::string out;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == '%' && i + 2 < p.size() && hex(p[i + 1]) >= 0 && hex(p[i + 2]) >= 0) {
+            char decoded = static_cast<char>(hex(p[i + 1]) * 16 + hex(p[i + 2]));
+            if (decoded == '\0') return std::nullopt;  // no NUL inside a file name
+            out.push_back(decoded);
+            i += 2;
+        } else {
+            out.push_back(p[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace platform::http

@@ -1,0 +1,146 @@
+#include "platform/http/HttpClient.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "support/LoopbackHttpServer.hpp"
+#include "platform/http/Url.hpp"
+
+using platform::http::HttpClient;
+using platform::http::HttpError;
+using testenv::HttpRequestSeen;
+using testenv::LoopbackHttpServer;
+
+namespace {
+
+std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+    }
+};
+
+}  // namespace
+
+TEST_F(HttpClientTest, GetHeadAndPost) {
+    HttpRequestSeen last;
+    LoopbackHttpServer server([&](const HttpRequestSeen& r) {
+        last = r;
+        if (r.method == "POST") return LoopbackHttpServer::response(200, "got " + r.body, {{"Content-Type", "x/y"}});
+        return LoopbackHttpServer::response(200, "hello", {{"Content-Type", "text/plain; charset=UTF-8"}});
+    });
+    HttpClient client;
+
+    auto get = client.get(server.url("/a?b=1"), {{"Accept", "text/plain"}});
+    EXPECT_EQ(get.status, 200);
+    EXPECT_EQ(text(get.body), "hello");
+    EXPECT_EQ(get.contentType(), "text/plain; charset=UTF-8");
+    EXPECT_EQ(get.header("content-type"), get.contentType());
+    EXPECT_EQ(get.contentLength(), 5);
+    EXPECT_EQ(last.target, "/a?b=1");
+    EXPECT_EQ(last.headers["accept"], "text/plain");
+
+    auto head = client.head(server.url("/h"));
+    EXPECT_EQ(last.method, "HEAD");
+    EXPECT_EQ(head.contentLength(), 5);
+    EXPECT_TRUE(head.body.empty());
+
+    std::string binary("\x30\x00\x01", 3);
+    auto post = client.post(server.url("/ocsp"), bytes(binary), {{"Content-Type", "application/ocsp-request"}});
+    EXPECT_EQ(last.method, "POST");
+    EXPECT_EQ(last.body, binary);
+    EXPECT_EQ(last.headers["content-type"], "application/ocsp-request");
+    EXPECT_EQ(text(post.body), "got " + binary);
+
+    client.post(server.url("/plain"), bytes("x"), {});
+    EXPECT_EQ(last.headers.count("content-type"), 0u);  // no form type made up
+}
+
+TEST_F(HttpClientTest, ErrorStatusIsAResponse) {
+    LoopbackHttpServer server([](const HttpRequestSeen&) { return LoopbackHttpServer::response(404, "none"); });
+    auto r = HttpClient().get(server.url("/missing"));
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(text(r.body), "none");
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedWithinTheBound) {
+    LoopbackHttpServer server([&](const HttpRequestSeen& r) {
+        // /r/N redirects to /r/N-1; /r/0 answers.
+        int n = std::stoi(r.target.substr(3));
+        if (n == 0) return LoopbackHttpServer::response(200, "end");
+        return LoopbackHttpServer::response(302, "", {{"Location", "/r/" + std::to_string(n - 1)}});
+    });
+    platform::http::Options options;
+    options.maxRedirects = 3;
+    HttpClient client(options);
+    auto r = client.get(server.url("/r/3"));
+    EXPECT_EQ(text(r.body), "end");
+    EXPECT_EQ(r.url, server.url("/r/0"));
+    EXPECT_THROW(client.get(server.url("/r/4")), HttpError);
+
+    options.maxRedirects = 0;
+    auto unfollowed = HttpClient(options).get(server.url("/r/1"));
+    EXPECT_EQ(unfollowed.status, 302);
+    EXPECT_EQ(unfollowed.header("Location"), "/r/0");
+}
+
+TEST_F(HttpClientTest, RedirectToAnotherSchemeIsRefused) {
+    LoopbackHttpServer server(
+        [](const HttpRequestSeen&) { return LoopbackHttpServer::response(302, "", {{"Location", "file:///etc/passwd"}}); });
+    EXPECT_THROW(HttpClient().get(server.url("/")), HttpError);
+}
+
+TEST_F(HttpClientTest, BodyCapIsEnforcedWithOrWithoutLength) {
+    std::string big(5000, 'x');
+    LoopbackHttpServer server([&](const HttpRequestSeen& r) {
+        if (r.target == "/nolength") return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + big;
+        return LoopbackHttpServer::response(200, big);
+    });
+    platform::http::Options options;
+    options.maxBodyBytes = 4096;
+    HttpClient client(options);
+    EXPECT_THROW(client.get(server.url("/")), HttpError);
+    EXPECT_THROW(client.get(server.url("/nolength")), HttpError);
+    options.maxBodyBytes = 5000;
+    EXPECT_EQ(HttpClient(options).get(server.url("/nolength")).body.size(), 5000u);
+}
+
+TEST_F(HttpClientTest, StalledPeerTimesOut) {
+    LoopbackHttpServer server([](const HttpRequestSeen&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        return LoopbackHttpServer::response(200, "late");
+    });
+    platform::http::Options options;
+    options.readTimeout = std::chrono::seconds(1);
+    EXPECT_THROW(HttpClient(options).get(server.url("/")), HttpError);
+}
+
+TEST_F(HttpClientTest, OnlyHttpAndHttpsAndCleanHeaders) {
+    HttpClient client;
+    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "not a url"}) {
+        EXPECT_THROW(client.get(url), HttpError) << url;
+    }
+    EXPECT_THROW(client.get("http://127.0.0.1:1/", {{"X-A", "1\r\nX-B: 2"}}), HttpError);
+    EXPECT_THROW(client.send({"DELETE", "http://127.0.0.1:1/", {}, {}}), HttpError);
+    // Nobody listens on port 1.
+    EXPECT_THROW(client.get("http://127.0.0.1:1/"), std::ios_base::failure);
+}
+
+TEST(Url, PartsAndLocalPaths) {
+    platform::http::Url web("https://Example.org:8443/a/b%20c.pdf?x=1#f");
+    EXPECT_EQ(web.scheme(), "https");
+    EXPECT_EQ(web.path(), "/a/b%20c.pdf");
+    EXPECT_EQ(web.query(), "x=1");
+    EXPECT_FALSE(web.localPath());
+    EXPECT_EQ(platform::http::Url("file:///tmp/a%20b.txt").localPath(), "/tmp/a b.txt");
+    EXPECT_EQ(platform::http::Url("file://localhost/tmp/x").localPath(), "/tmp/x");
+    EXPECT_THROW(platform::http::Url("file://other/tmp/x"), std::invalid_argument);
+    EXPECT_FALSE(platform::http::Url("file:///tmp/a%00b").localPath());
+    EXPECT_THROW(platform::http::Url("relative/path"), std::invalid_argument);
+}

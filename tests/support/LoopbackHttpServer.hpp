@@ -1,0 +1,48 @@
+#pragma once
+// A tiny HTTP/1.1 server on 127.0.0.1 (port chosen by the system) for tests.
+// Connections are served one at a time on a background thread; every
+// response closes its connection. Stopped and joined by the destructor.
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace testenv {
+
+struct HttpRequestSeen {
+    std::string method;
+    std::string target;                         // path and query as sent
+    std::map<std::string, std::string> headers;  // names lower-cased
+    std::string body;
+};
+
+class LoopbackHttpServer {
+public:
+    // The handler returns the raw bytes to send back (status line included);
+    // it may sleep to play a stalled peer.
+    using Handler = std::function<std::string(const HttpRequestSeen&)>;
+
+    explicit LoopbackHttpServer(Handler handler);
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    int port() const { return port_; }
+    std::string url(const std::string& path = "/") const;
+
+    // A complete response with the given status, headers and body.
+    static std::string response(int status, const std::string& body,
+                                const std::map<std::string, std::string>& headers = {});
+
+private:
+    void serve();
+
+    Handler handler_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+}  // namespace testenv
