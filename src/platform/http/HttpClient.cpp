@@ -127,7 +127,8 @@ Response HttpClient::send(const Request& request) const {
     set(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(1, options_.readTimeout.count())));
     set(c, CURLOPT_FOLLOWLOCATION, options_.maxRedirects > 0 ? 1L : 0L);
     set(c, CURLOPT_MAXREDIRS, options_.maxRedirects);
-    set(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
+    // A HEAD reply's length describes a body that never comes.
+    if (!isHead) set(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
     set(c, CURLOPT_WRITEFUNCTION, &onBody);
     set(c, CURLOPT_WRITEDATA, &transfer);
     set(c, CURLOPT_HEADERFUNCTION, &onHeader);
