@@ -1,0 +1,106 @@
+#include "platform/keystore/nss/NssKeyStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/Exception.hpp"
+#include "platform/X509Certificate.hpp"
+#include "support/TestEnv.hpp"
+
+namespace {
+
+using testenv::run;
+
+// An NSS database with "Alice" (certificate and key, from a PKCS#12 file) and
+// "Bob" (certificate only), made by the NSS tools.
+class NssStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string d = tmp.path().string();
+        auto r = run("cd " + d + " && set -e; mkdir db;"
+                     " certutil -N -d sql:db --empty-password;"
+                     " openssl req -x509 -newkey rsa:2048 -nodes -keyout a.key -out a.pem -subj /CN=Alice -days 30;"
+                     " openssl req -x509 -newkey rsa:2048 -nodes -keyout b.key -out b.pem -subj /CN=Bob -days 30;"
+                     " openssl pkcs12 -export -in a.pem -inkey a.key -name Alice -passout pass:p -out a.p12;"
+                     " pk12util -i a.p12 -d sql:db -W p;"
+                     " certutil -A -d sql:db -n Bob -t ,, -i b.pem;"
+                     " openssl x509 -in a.pem -outform DER -out a.der;"
+                     " openssl x509 -in a.pem -pubkey -noout > a.pub");
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    testenv::TempDir tmp;
+};
+
+TEST(NssKeyStoreBasics, MissingDatabaseIsAnEmptyStore) {
+    testenv::TempDir tmp;
+    platform::NssKeyStore store(tmp / "nothing-here");
+    EXPECT_THROW(store.aliases(), platform::Exception);  // not loaded yet
+    store.load(nullptr);
+    EXPECT_EQ(store.size(), 0u);
+    EXPECT_TRUE(store.aliases().empty());
+}
+
+TEST_F(NssStore, ListsCertificatesAndKeyEntries) {
+    platform::NssKeyStore store(tmp / "db");
+    store.load(nullptr);
+    EXPECT_EQ(store.aliases(), (std::vector<std::string>{"Alice", "Bob"}));
+    EXPECT_TRUE(store.isKeyEntry("Alice"));
+    EXPECT_FALSE(store.isKeyEntry("Bob"));
+    EXPECT_FALSE(store.isKeyEntry("Carol"));
+    EXPECT_EQ(store.getKey("Bob", nullptr), nullptr);
+    EXPECT_EQ(store.getCertificate("Carol"), nullptr);
+
+    auto cert = store.getCertificate("Alice");
+    ASSERT_NE(cert, nullptr);
+    std::string der = testenv::readFile(tmp / "a.der");
+    EXPECT_EQ(cert->getEncoded(), std::vector<std::uint8_t>(der.begin(), der.end()));
+}
+
+TEST_F(NssStore, SignaturesVerifyWithOpenssl) {
+    platform::NssKeyStore store(tmp / "db");
+    store.load(nullptr);
+    auto key = store.getKey("Alice", nullptr);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->algorithm(), "RSA");
+
+    const std::string content = "conteudo a assinar";
+    std::vector<std::uint8_t> data(content.begin(), content.end());
+    testenv::writeFile(tmp / "content", content);
+    for (const auto& [alg, md] : {std::pair{"SHA256WithRSA", "sha256"}, std::pair{"sha512withrsa", "sha512"}}) {
+        auto sig = key->sign(alg, data);
+        testenv::writeFile(tmp / "sig", std::string(sig.begin(), sig.end()));
+        auto r = run("cd " + tmp.path().string() + " && openssl dgst -" + md + " -verify a.pub -signature sig content");
+        EXPECT_EQ(r.status, 0) << alg << ": " << r.output;
+    }
+
+    // A DigestInfo signed as it stands: openssl recovers exactly those bytes.
+    ASSERT_EQ(run("cd " + tmp.path().string() + " && openssl dgst -sha256 -binary content > h").status, 0);
+    std::string hash = testenv::readFile(tmp / "h");
+    std::vector<std::uint8_t> digestInfo = {0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                                            0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
+    digestInfo.insert(digestInfo.end(), hash.begin(), hash.end());
+    auto raw = key->sign("NONEwithRSA", digestInfo);
+    EXPECT_EQ(raw.size(), 256u);
+    testenv::writeFile(tmp / "raw", std::string(raw.begin(), raw.end()));
+    auto r = run("cd " + tmp.path().string() +
+                 " && openssl pkeyutl -verify -pubin -inkey a.pub -pkeyopt digest:sha256 -in h -sigfile raw");
+    EXPECT_EQ(r.status, 0) << r.output;
+
+    EXPECT_THROW(key->sign("MD2withRSA", data), platform::Exception);
+}
+
+TEST_F(NssStore, SharedNicknamesGetDistinctAliases) {
+    // A renewed certificate of the same subject shares its nickname in NSS.
+    auto r = run("cd " + tmp.path().string() + " && set -e;"
+                 " openssl req -x509 -new -key a.key -out a2.pem -subj /CN=Alice -days 60 -set_serial 77;"
+                 " certutil -A -d sql:db -n Alice -t ,, -i a2.pem");
+    ASSERT_EQ(r.status, 0) << r.output;
+    platform::NssKeyStore store(tmp / "db");
+    store.load(nullptr);
+    auto aliases = store.aliases();
+    ASSERT_EQ(aliases.size(), 3u);
+    EXPECT_EQ(aliases[0], "Alice");
+    EXPECT_EQ(aliases[1], "Alice (1)");
+    EXPECT_NE(store.getCertificate("Alice")->getEncoded(), store.getCertificate("Alice (1)")->getEncoded());
+}
+
+}  // namespace
