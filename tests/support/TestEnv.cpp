@@ -25,7 +25,7 @@ std::filesystem::path binaryDir() { return TALVOR_BINARY_DIR; }
 std::filesystem::path fixturesDir() { return sourceDir() / "tests" / "fixtures"; }
 
 CommandResult run(const std::string& command) {
-    std::string full = command + " 2>&1";
+    std::string full = "( " + command + " ) 2>&1";
     FILE* pipe = popen(full.c_str(), "r");
     if (pipe == nullptr) throw std::runtime_error("popen failed: " + command);
     std::string out;
