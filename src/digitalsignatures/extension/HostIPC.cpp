@@ -4,7 +4,6 @@
 #include <array>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "digitalsignatures/extension/Utils.hpp"
 #include "platform/Exception.hpp"
 #include "platform/PrivateFiles.hpp"
 
@@ -22,14 +22,6 @@ namespace digitalsignatures::extension {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Stand-in for the host log until it lands.
-void log(std::string_view message) noexcept {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-}
-
-// The check mark as the log has always stored it (mis-decoded UTF-8).
-constexpr const char* CHECK = "\xC3\xA2\xC5\x93\xE2\x80\x9C";
 
 std::string reason(const fs::path& path, int err) { return path.string() + ": " + std::strerror(err); }
 
@@ -142,7 +134,7 @@ void HostIPC::startProcessorThread(Dispatcher dispatch) {
         ::pthread_setname_np(::pthread_self(), "IPC-Processor");
         processorLoop(stop);
     });
-    log(std::string(CHECK) + " IPC Processor thread started");
+    Utils::log(std::string(Utils::CHECK) + " IPC Processor thread started");
 }
 
 void HostIPC::processorLoop(std::stop_token stop) {
@@ -150,7 +142,7 @@ void HostIPC::processorLoop(std::stop_token stop) {
         try {
             processNextRequest(stop);
         } catch (...) {
-            log("IPC Processor error: " + platform::messageOf(std::current_exception()));
+            Utils::log("IPC Processor error: " + platform::messageOf(std::current_exception()));
             sleepQuietly(stop, pollSleep_);
         }
     }
@@ -166,25 +158,25 @@ void HostIPC::processNextRequest(std::stop_token stop) {
     std::string id = name.substr(0, name.size() - 4);
     fs::path work = reqDir_ / (id + ".work");
     if (::rename(pending.front().c_str(), work.c_str()) != 0) {
-        log("Warning: could not lock request file: " + reason(pending.front(), errno));
+        Utils::log("Warning: could not lock request file: " + reason(pending.front(), errno));
         return;
     }
     std::optional<std::string> request = readOwnFile(work);
     if (!request) throw platform::Exception("not a private file: " + work.string());
-    log("IPC request " + id + ": " + std::string(head(*request, 100)));
+    Utils::log("IPC request " + id + ": " + std::string(head(*request, 100)));
 
     std::string reply;
     try {
         reply = dispatch_(*request);
     } catch (...) {
         std::string message = platform::messageOf(std::current_exception());
-        log("Error processing IPC request " + id + ": " + message);
+        Utils::log("Error processing IPC request " + id + ": " + message);
         reply = errorReply(message);
     }
     writeResponse(id, reply);
-    log("IPC response " + id + " written");
+    Utils::log("IPC response " + id + " written");
     if (::unlink(work.c_str()) != 0 && errno != ENOENT)
-        log("Warning: could not delete request file: " + reason(work, errno));
+        Utils::log("Warning: could not delete request file: " + reason(work, errno));
 }
 
 std::vector<fs::path> HostIPC::listRequests() const {
