@@ -1,0 +1,50 @@
+#include "digitalsignatures/io/FileExtensionFilter.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace digitalsignatures::io {
+
+namespace {
+
+void appendUtf8(std::string& out, UChar32 c) {
+    char buffer[4];
+    std::int32_t length = 0;
+    UBool error = false;
+    U8_APPEND(buffer, length, 4, c, error);
+    if (!error) out.append(buffer, static_cast<std::size_t>(length));
+}
+
+// One character of an extension as a class of its lower and upper case
+// (simple mappings, the same in every locale).
+void appendClass(std::string& out, UChar32 c) {
+    out.push_back('[');
+    for (UChar32 form : {u_tolower(c), u_toupper(c)}) {
+        if (form < 0x80 && !u_isalnum(form)) out.push_back('\\');  // ']', '^', '-', '\' stay literal
+        appendUtf8(out, form);
+    }
+    out.push_back(']');
+}
+
+}  // namespace
+
+FileExtensionFilter::FileExtensionFilter(const std::vector<std::string>& extensions) {
+    std::string expression = "\\.(";
+    bool first = true;
+    for (const auto& extension : extensions) {
+        if (!first) expression.push_back('|');
+        first = false;
+        const auto* s = reinterpret_cast<const std::uint8_t*>(extension.data());
+        const auto length = static_cast<std::int32_t>(extension.size());
+        for (std::int32_t i = 0; i < length;) {
+            UChar32 c;
+            U8_NEXT_OR_FFFD(s, i, length, c);
+            appendClass(expression, c);
+        }
+    }
+    // Anchored at the end: "report.pdf.p7s" is no pdf.
+    expression += ")\\z";
+    setFilter(std::move(expression));
+}
+
+}  // namespace digitalsignatures::io
