@@ -1,0 +1,104 @@
+#include "platform/pkcs11/Pkcs11Module.hpp"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/pkcs11/Pkcs11Error.hpp"
+
+namespace platform::pkcs11 {
+
+struct ModuleRegistry {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Pkcs11Module>> modules;
+
+    static ModuleRegistry& instance() {
+        static ModuleRegistry registry;
+        return registry;
+    }
+
+    // Runs from atexit. A handler is registered after every new module has
+    // been loaded, so it runs before that module's own static destructors.
+    static void finalizeAll() noexcept {
+        auto& r = instance();
+        std::lock_guard lock(r.mutex);
+        for (auto& m : r.modules) {
+            if (m->finalized_.exchange(true, std::memory_order_acq_rel)) continue;
+            m->functions_->C_Finalize(nullptr);
+        }
+    }
+};
+
+Pkcs11Module::Pkcs11Module(Key, std::string path, void* handle, CK_FUNCTION_LIST* functions)
+    : path_(std::move(path)), handle_(handle), functions_(functions) {}
+
+std::shared_ptr<Pkcs11Module> Pkcs11Module::load(const std::string& path) {
+    auto& registry = ModuleRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+
+    dlerror();
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* text = dlerror();
+        throw Pkcs11Error("dlopen", text != nullptr ? text : "cannot load " + path);
+    }
+    for (auto& m : registry.modules) {
+        if (m->handle_ == handle && !m->finalized()) {
+            dlclose(handle);  // drop the extra reference; the module stays loaded
+            return m;
+        }
+    }
+
+    auto getFunctionList = reinterpret_cast<CK_C_GetFunctionList>(dlsym(handle, "C_GetFunctionList"));
+    if (getFunctionList == nullptr) {
+        dlclose(handle);
+        throw Pkcs11Error("C_GetFunctionList", path + " does not export C_GetFunctionList");
+    }
+    CK_FUNCTION_LIST* functions = nullptr;
+    CK_RV rv = getFunctionList(&functions);
+    if (rv != CKR_OK || functions == nullptr) {
+        dlclose(handle);
+        throw Pkcs11Error("C_GetFunctionList", rv == CKR_OK ? CKR_GENERAL_ERROR : rv);
+    }
+    rv = functions->C_Initialize(nullptr);
+    if (rv != CKR_OK && rv != CKR_CRYPTOKI_ALREADY_INITIALIZED) {
+        dlclose(handle);
+        throw Pkcs11Error("C_Initialize", rv);
+    }
+
+    auto module = std::make_shared<Pkcs11Module>(Key{}, path, handle, functions);
+    registry.modules.push_back(module);
+    std::atexit(&ModuleRegistry::finalizeAll);
+    return module;
+}
+
+std::vector<CK_SLOT_ID> Pkcs11Module::slots(bool tokenPresent) const {
+    const CK_BBOOL present = tokenPresent ? CK_TRUE : CK_FALSE;
+    for (;;) {
+        CK_ULONG count = 0;
+        check(functions_->C_GetSlotList(present, nullptr, &count), "C_GetSlotList");
+        std::vector<CK_SLOT_ID> ids(count);
+        if (count == 0) return ids;
+        CK_RV rv = functions_->C_GetSlotList(present, ids.data(), &count);
+        if (rv == CKR_BUFFER_TOO_SMALL) continue;  // a token came in between the calls
+        check(rv, "C_GetSlotList");
+        ids.resize(count);
+        return ids;
+    }
+}
+
+CK_TOKEN_INFO Pkcs11Module::tokenInfo(CK_SLOT_ID slot) const {
+    CK_TOKEN_INFO info{};
+    check(functions_->C_GetTokenInfo(slot, &info), "C_GetTokenInfo");
+    return info;
+}
+
+std::string paddedText(const unsigned char* field, std::size_t width) {
+    std::string text(reinterpret_cast<const char*>(field), width);
+    const auto end = text.find_last_not_of(" \0", std::string::npos, 2);
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    return text;
+}
+
+}  // namespace platform::pkcs11
