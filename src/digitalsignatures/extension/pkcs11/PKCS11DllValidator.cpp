@@ -23,9 +23,15 @@ class MappedFile {
 public:
     explicit MappedFile(const std::string& path) {
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd_ < 0) return fail();
+        if (fd_ < 0) {
+            fail();
+            return;
+        }
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) return fail();
+        if (::fstat(fd_, &st) != 0) {
+            fail();
+            return;
+        }
         if (!S_ISREG(st.st_mode)) {
             error_ = "not a regular file";
             return;
@@ -33,7 +39,10 @@ public:
         size_ = static_cast<std::size_t>(st.st_size);
         if (size_ == 0) return;
         void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
-        if (p == MAP_FAILED) return fail();
+        if (p == MAP_FAILED) {
+            fail();
+            return;
+        }
         data_ = static_cast<const std::uint8_t*>(p);
     }
     ~MappedFile() {

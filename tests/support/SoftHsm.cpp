@@ -1,0 +1,38 @@
+#include "support/SoftHsm.hpp"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace testenv {
+
+SoftHsm::SoftHsm() {
+    script("init " + dir().string());
+    std::filesystem::copy_file(SYSTEM_MODULE, module());
+    ::setenv("SOFTHSM2_CONF", (dir() / "softhsm2.conf").c_str(), 1);
+}
+
+SoftHsm::~SoftHsm() = default;
+
+void SoftHsm::script(const std::string& args) const {
+    const auto result = run("bash " + (fixturesDir() / "pkcs11" / "softhsm.sh").string() + " " + args);
+    if (result.status != 0) throw std::runtime_error("softhsm.sh " + args + ": " + result.output);
+}
+
+void SoftHsm::token(const std::string& label, const std::string& pin) const {
+    script("token " + dir().string() + " " + label + " " + pin);
+}
+
+void SoftHsm::keyCert(const std::string& label, const std::string& pin, const std::string& name,
+                      const std::string& policy) const {
+    script("keycert " + dir().string() + " " + label + " " + pin + " " + name + " " + policy);
+}
+
+void SoftHsm::cert(const std::string& label, const std::string& pin, const std::string& name) const {
+    script("cert " + dir().string() + " " + label + " " + pin + " " + name);
+}
+
+void SoftHsm::junk(const std::string& label, const std::string& pin, int count) const {
+    script("junk " + dir().string() + " " + label + " " + pin + " " + std::to_string(count));
+}
+
+}  // namespace testenv

@@ -1,0 +1,43 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "support/TestEnv.hpp"
+
+namespace testenv {
+
+// A SoftHSM2 token set of one test: its own folder, SOFTHSM2_CONF (exported
+// for the process) and its own copy of the module, so that a process that
+// already initialised another set's module starts this one afresh.
+class SoftHsm {
+public:
+    static constexpr const char* SYSTEM_MODULE = "/usr/lib/softhsm/libsofthsm2.so";
+    static constexpr const char* A3_POLICY = "2.16.76.1.2.3.1";
+
+    SoftHsm();
+    ~SoftHsm();
+
+    const std::filesystem::path& dir() const { return dir_.path(); }
+    // This set's module copy.
+    std::string module() const { return (dir() / "libsofthsm2.so").string(); }
+
+    void token(const std::string& label, const std::string& pin) const;
+    // An RSA key and its certificate under the label NAME; files NAME.key.pem,
+    // NAME.cert.pem and NAME.cert.der stay in dir().
+    void keyCert(const std::string& label, const std::string& pin, const std::string& name,
+                 const std::string& policy = A3_POLICY) const;
+    // NAME's certificate only, on another token.
+    void cert(const std::string& label, const std::string& pin, const std::string& name) const;
+    void junk(const std::string& label, const std::string& pin, int count) const;
+
+    std::filesystem::path certDer(const std::string& name) const { return dir() / (name + ".cert.der"); }
+    std::filesystem::path certPem(const std::string& name) const { return dir() / (name + ".cert.pem"); }
+    std::filesystem::path keyPem(const std::string& name) const { return dir() / (name + ".key.pem"); }
+
+private:
+    void script(const std::string& args) const;
+
+    TempDir dir_;
+};
+
+}  // namespace testenv
