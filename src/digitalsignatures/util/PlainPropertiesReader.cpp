@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "digitalsignatures/util/detail/PropertiesText.hpp"
 #include "digitalsignatures/util/detail/ReadAll.hpp"
 #include "digitalsignatures/util/detail/Utf16.hpp"
 
@@ -17,7 +18,7 @@ bool isBlank(char16_t c) { return c == ' ' || c == '\t' || c == '\f'; }
 // line's leading white space removed).
 class LineReader {
 public:
-    explicit LineReader(std::string_view text) : text_(text) {}
+    explicit LineReader(std::u16string_view text) : text_(text) {}
 
     bool next(std::u16string& line) {
         line.clear();
@@ -28,7 +29,7 @@ public:
         bool skipLf = false;
         bool fresh = true;  // no continuation joined yet: '#' or '!' may open a comment
         while (pos_ < text_.size()) {
-            char16_t c = static_cast<unsigned char>(text_[pos_++]);
+            char16_t c = text_[pos_++];
             if (skipLf) {
                 skipLf = false;
                 if (c == '\n') continue;
@@ -75,7 +76,7 @@ public:
     }
 
 private:
-    std::string_view text_;
+    std::u16string_view text_;
     std::size_t pos_ = 0;
 };
 
@@ -121,8 +122,15 @@ std::string unescape(std::u16string_view in) {
 }  // namespace
 
 Properties PlainPropertiesReader::parse(std::string_view latin1) {
+    std::u16string text;
+    text.reserve(latin1.size());
+    for (char c : latin1) text += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return detail::parsePropertiesText(text);
+}
+
+Properties detail::parsePropertiesText(std::u16string_view text) {
     Properties table;
-    LineReader reader(latin1);
+    LineReader reader(text);
     std::u16string line;
     while (reader.next(line)) {
         std::size_t keyEnd = 0;
