@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/Exception.hpp"
+#include "platform/SystemProperties.hpp"
 #include "support/TestEnv.hpp"
 
 namespace fs = std::filesystem;
@@ -274,4 +275,18 @@ TEST(HostIPCId, IsRandomVersion4Uuid) {
     for (std::size_t i : {8u, 13u, 18u, 23u}) EXPECT_EQ(a[i], '-');
     EXPECT_EQ(a[14], '4');
     EXPECT_NE(std::string("89ab").find(a[19]), std::string::npos);
+}
+
+TEST_F(HostIPCTest, SettingsShortenTheWaitAndRejectNonsense) {
+    platform::SystemProperties::set("talvor-ipc-timeout-ms", "60");
+    {
+        HostIPC secondary = HostIPC::fromSettings();
+        secondary.writeRequest("s", "{}");
+        EXPECT_THROW((void)secondary.waitForResponse("s"), platform::Exception);  // in 60 ms, not 300 s
+    }
+    for (const char* bad : {"", "abc", "0", "-5", "10x"}) {
+        platform::SystemProperties::set("talvor-ipc-timeout-ms", bad);
+        EXPECT_THROW((void)HostIPC::fromSettings(), platform::Exception) << bad;
+    }
+    platform::SystemProperties::remove("talvor-ipc-timeout-ms");
 }

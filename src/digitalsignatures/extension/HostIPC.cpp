@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include "digitalsignatures/extension/Utils.hpp"
 #include "platform/Exception.hpp"
 #include "platform/PrivateFiles.hpp"
+#include "platform/SystemProperties.hpp"
 
 namespace digitalsignatures::extension {
 
@@ -105,6 +107,16 @@ std::string errorReply(const std::string& details) {
     return reply.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+std::chrono::milliseconds setting(std::string_view name, std::chrono::milliseconds fallback) {
+    std::optional<std::string> text = platform::SystemProperties::get(name);
+    if (!text) return fallback;
+    long long ms = 0;
+    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), ms);
+    if (ec != std::errc() || end != text->data() + text->size() || ms <= 0)
+        throw platform::Exception("invalid value of " + std::string(name) + ": " + *text);
+    return std::chrono::milliseconds(ms);
+}
+
 void sleepQuietly(std::stop_token stop, std::chrono::milliseconds ms) {
     std::mutex m;
     std::condition_variable_any cv;
@@ -125,6 +137,10 @@ HostIPC::HostIPC(std::chrono::milliseconds responseTimeout, std::chrono::millise
 }
 
 HostIPC::~HostIPC() = default;
+
+HostIPC HostIPC::fromSettings() {
+    return HostIPC(setting("talvor-ipc-timeout-ms", RESPONSE_TIMEOUT_MS), setting("talvor-ipc-poll-ms", POLL_SLEEP_MS));
+}
 
 void HostIPC::startProcessorThread(Dispatcher dispatch) {
     if (processor_.joinable()) throw platform::Exception("IPC processor already started");

@@ -46,6 +46,11 @@ public:
     // writeRequest + waitForResponse under a fresh id.
     std::string sendAndWait(const std::string& request);
 
+    // The program's instance: the standard waits unless the start-up
+    // properties "talvor-ipc-timeout-ms" / "talvor-ipc-poll-ms" shorten them
+    // (tests with real processes do).
+    static HostIPC fromSettings();
+
     // A random UUID in its 36-character text form.
     static std::string newRequestId();
 
