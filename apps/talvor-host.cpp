@@ -1,6 +1,3 @@
-#include <iostream>
+#include "digitalsignatures/extension/TalvorHostExtension.hpp"
 
-int main() {
-    std::cout << "talvor-host 1.3.5\n";
-    return 0;
-}
+int main(int argc, char** argv) { return digitalsignatures::extension::TalvorHostExtension::main(argc, argv); }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <regex>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -184,4 +186,40 @@ TEST(UtilsDescribe, ListsTheCauses) {
     auto e = std::make_exception_ptr(
         platform::Exception("Failed to initialize keystore", std::make_exception_ptr(std::runtime_error("no db"))));
     EXPECT_EQ(Utils::describe(e), "Failed to initialize keystore\nCaused by: no db");
+}
+
+TEST(UtilsConsole, StrayWritesLandInTheLogNeverInTheReplies) {
+    testenv::TempDir dir;
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child plays the host: its fd 1 is the channel to the extension.
+        ::dup2(channel[1], STDOUT_FILENO);
+        ::close(channel[0]);
+        ::close(channel[1]);
+        platform::SystemProperties::set("talvor-dir", dir.path().string());
+        Utils::setUp();
+        Utils::redirectConsole();
+        std::printf("stray printf\n");
+        std::cout << "stray cout" << std::endl;
+        if (::write(STDOUT_FILENO, "stray write\n", 12) != 12) ::_exit(2);
+        Utils::sendMessage(R"({"success":true})");
+        std::printf("after the reply\n");
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string received;
+    char buf[256];
+    for (ssize_t n; (n = ::read(channel[0], buf, sizeof buf)) > 0;) received.append(buf, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    EXPECT_EQ(received, Utils::frame(R"({"success":true})"));
+    std::string log = testenv::readFile(dir / "hostlog.txt");
+    for (const char* stray : {"stray printf\n", "stray cout\n", "stray write\n", "after the reply\n"})
+        EXPECT_NE(log.find(stray), std::string::npos) << stray;
 }

@@ -33,6 +33,7 @@ LogState& state() {
 
 // Set once on the main thread before any other thread exists.
 int defaultOutFd = STDOUT_FILENO;
+bool consoleRedirected = false;
 
 std::string computeLogPath() {
     if (auto dir = platform::SystemProperties::get("talvor-dir")) return *dir + "/hostlog.txt";
@@ -98,9 +99,11 @@ std::size_t readFully(int fd, std::uint8_t* p, std::size_t size) {
 }  // namespace
 
 void Utils::setUp() {
-    if (defaultOutFd == STDOUT_FILENO) {
+    // Until the console is redirected, fd 1 is still the real output.
+    if (!consoleRedirected) {
         int saved = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
         if (saved < 0) throw platform::Exception(std::string("cannot keep standard output: ") + std::strerror(errno));
+        if (defaultOutFd != STDOUT_FILENO) ::close(defaultOutFd);
         defaultOutFd = saved;
     }
     std::string path = computeLogPath();
@@ -114,6 +117,7 @@ void Utils::redirectConsole() {
     platform::UniqueFd log = platform::openPrivate(logPath(), O_WRONLY | O_APPEND | O_CREAT);
     if (::dup2(log.get(), STDOUT_FILENO) < 0)
         throw platform::Exception(std::string("cannot redirect standard output: ") + std::strerror(errno));
+    consoleRedirected = true;
     // Every console write reaches the file at once, as the log lines do.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 }

@@ -1,0 +1,341 @@
+#include "digitalsignatures/extension/TalvorHostExtension.hpp"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <openssl/crypto.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include "digitalsignatures/extension/BlockedCommunicationException.hpp"
+#include "digitalsignatures/extension/CacheManager.hpp"
+#include "digitalsignatures/extension/Utils.hpp"
+#include "digitalsignatures/util/PlainPropertiesReader.hpp"
+#include "platform/Exception.hpp"
+#include "platform/OpenSsl.hpp"
+#include "platform/PrivateFiles.hpp"
+#include "platform/Resources.hpp"
+#include "platform/SystemProperties.hpp"
+#include "platform/keystore/KeyStoreException.hpp"
+
+namespace digitalsignatures::extension {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::string_view REPLY_INVALID = R"({"success":false,"message":"invalid"})";
+constexpr std::string_view REPLY_INVALIDO = R"({"success":false,"message":"invalido"})";
+constexpr std::string_view REPLY_IPC_ERROR = R"({"success":false,"message":"ipc_error"})";
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+std::string systemName() {
+    struct utsname u{};
+    return ::uname(&u) == 0 ? u.sysname : "unknown";
+}
+
+// No backend for the Windows or macOS stores is built on this system.
+std::unique_ptr<platform::KeyStore> openPlatformStore(std::string_view type) {
+    throw platform::KeyStoreException(std::string(type) + " not found");
+}
+
+// Length as the extension's side counts characters: UTF-16 code units.
+std::size_t utf16Length(std::string_view text) {
+    std::size_t n = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++n;  // one per code point
+        if (c >= 0xF0) ++n;           // a surrogate pair
+    }
+    return n;
+}
+
+std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// Request values are read as JSON strings only.
+std::string getString(const json& request, const char* key) {
+    auto it = request.find(key);
+    if (it == request.end()) throw platform::Exception(std::string("JSONObject[\"") + key + "\"] not found.");
+    if (!it->is_string()) throw platform::Exception(std::string("JSONObject[\"") + key + "\"] is not a string.");
+    return it->get<std::string>();
+}
+
+std::optional<std::string> optString(const json& request, const char* key) {
+    if (!request.contains(key)) return std::nullopt;
+    return getString(request, key);
+}
+
+bool isTrue(const json& request, const char* key) { return optString(request, key) == "true"; }
+
+void putIdOperation(json& reply, const std::optional<std::string>& idOperation) {
+    if (idOperation && !idOperation->empty()) reply["id_operation"] = *idOperation;
+}
+
+// A token key whose provider has been dropped from the provider list is
+// registered again before use; wired in by the token path.
+void reRegisterProvider(const pkcs11::CertificatePrivateKey&) {}
+
+std::string sign(TalvorHostExtension& host, const json& request, const std::string& message) {
+    try {
+        const std::string serial = getString(request, "serial");
+        const std::string contentBase64 = getString(request, "contentBase64");
+        const std::optional<std::string> idOperation = optString(request, "id_operation");
+        Utils::log("Consultando certificado com serial : " + serial);
+
+        ReasonHolder reason;
+        std::shared_ptr<const pkcs11::CertificatePrivateKey> entry;
+        if (CacheManager::containsCertificate(serial)) {
+            Utils::log("Using cached certificate for serial : " + serial);
+            entry = CacheManager::getCertificate(serial);
+            if (entry) reRegisterProvider(*entry);
+        } else {
+            entry = host.getPrivateKey(serial, host.isHardToken, reason);
+        }
+
+        if (!entry || !entry->getPrivateKey()) {
+            Utils::log("Error getting private key for serial : " + serial);
+            std::optional<std::string> text = reason.get();
+            Utils::log(text.value_or("null"));
+            json reply{{"success", false}};
+            if (text) reply["message"] = *text;
+            putIdOperation(reply, idOperation);
+            return dump(reply);
+        }
+
+        Utils::log("Certificado com serial : " + serial + " encontrado");
+        Utils::log("Putting certificate in cache for serial : " + serial);
+        CacheManager::putCertificate(serial, entry);
+
+        const bool onlyEncrypt = isTrue(request, "onlyEncrypt");
+        Utils::log(std::string("onlyEncrypt : ") + (onlyEncrypt ? "true" : "false"));
+        const std::optional<std::string> asked = optString(request, "cryptAlg");
+        const std::string_view cryptAlg = asked && equalsIgnoreCase(*asked, TalvorHostExtension::SIGN_ALG_SHA512)
+                                              ? TalvorHostExtension::SIGN_ALG_SHA512
+                                              : TalvorHostExtension::SIGN_ALG_SHA256;
+        Utils::log("Using cryptAlg : " + std::string(cryptAlg));
+
+        const std::string signedContent = host.signHash(contentBase64, *entry, onlyEncrypt, cryptAlg);
+        json reply{{"success", true}, {"signedContent", signedContent}};
+        putIdOperation(reply, idOperation);
+        std::string text = dump(reply);
+        Utils::log("Sent Back from " + message + " return : " + text);
+        return text;
+    } catch (...) {
+        Utils::log("Erro inesperado ao assinar");
+        Utils::log(platform::messageOf(std::current_exception()));
+        return std::string(REPLY_INVALID);
+    }
+}
+
+void markHardware(TalvorHostExtension& host, const json& request) {
+    if (isTrue(request, "useHardware") && host.isMac && !host.osxKeyStore) {
+        host.isHardToken = true;
+        host.loadOSXPKCS11Keystore();
+        Utils::log("Using hardware TOKEN");
+    }
+}
+
+std::string list(TalvorHostExtension& host, const json& request, const std::optional<std::string>& serial,
+                 const std::optional<std::string>& cpf) {
+    try {
+        json certificates = json::array();
+        markHardware(host, request);
+        TalvorHostExtension::loadCertsFromKeystore(host.keyStore.get(), certificates, serial, cpf);
+        // The token store is read only when the main store had nothing to
+        // offer a filtered search.
+        const bool filtered = serial || cpf;
+        if (isTrue(request, "useHardware") && host.isMac && host.osxKeyStore && (!filtered || certificates.empty()))
+            TalvorHostExtension::loadCertsFromKeystore(host.osxKeyStore.get(), certificates, serial, cpf);
+        json reply{{"certificates", std::move(certificates)}, {"success", true}};
+        std::string text = dump(reply);
+        Utils::log("Sending : " + std::to_string(utf16Length(text)) + " size");
+        return text;
+    } catch (const platform::KeyStoreException& e) {
+        std::string text = "Error Getting Certificates : " + platform::messageOf(e);
+        Utils::log(text);
+        return dump(json{{"success", false}, {"message", text}});
+    }
+}
+
+std::mutex& dispatchLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Request forwarding between instances plugs in here: the primary serves
+// what secondaries hand over, a secondary hands every request to the primary.
+void startForwardedRequestProcessor(TalvorHostExtension&) {}
+
+std::string forwardToPrimary(const std::string&) {
+    throw platform::Exception("request forwarding is not available");
+}
+
+}  // namespace
+
+TalvorHostExtension::TalvorHostExtension() : TalvorHostExtension(systemName(), openPlatformStore) {}
+
+TalvorHostExtension::TalvorHostExtension(std::string osName, StoreOpener openStore) {
+    platform::ossl::ensureProviders();
+    Utils::log("os.name : " + osName);
+    Utils::log("temp dir : " + platform::privateTempDir().string());
+    openPersonalStore(osName, openStore);
+}
+
+void TalvorHostExtension::openPersonalStore(const std::string& osName, const StoreOpener& openStore) {
+    const std::string name = upper(osName);
+    if (name.find("WINDOWS") != std::string::npos) {
+        isWindows = true;
+    } else if (name.find("MAC") != std::string::npos) {
+        isMac = true;
+    }
+    if (!isWindows && !isMac) {
+        Utils::log("OS not supported.");
+        return;
+    }
+    const std::string label = isMac ? "MACOS" : "Windows";
+    try {
+        Utils::log(label + " keystore initialized.");
+        auto store = openStore(isMac ? KEY_STORE_TYPE_MAC : KEY_STORE_TYPE_WINDOWS);
+        if (!store) throw platform::KeyStoreException("no key store");
+        store->load(nullptr);
+        Utils::log(label + " keystore loaded successfully. Total aliases: " + std::to_string(store->size()));
+        keyStore = std::move(store);
+    } catch (...) {
+        auto failure = std::current_exception();
+        Utils::log("Error while setting up Keystore : " + platform::messageOf(failure));
+        Utils::log(Utils::describe(failure));
+        throw platform::Exception("Failed to initialize keystore", failure);
+    }
+}
+
+void TalvorHostExtension::printVersionInfo() {
+    auto text = platform::Resources::text("version.properties");
+    if (!text) {
+        Utils::log("Warning: version.properties not found. Build info unavailable.");
+        return;
+    }
+    util::Properties props;
+    try {
+        props = util::PlainPropertiesReader::parse(*text);
+    } catch (...) {
+        Utils::log("Error reading version info: " + platform::messageOf(std::current_exception()));
+        return;
+    }
+    auto value = [&](const char* key) {
+        auto it = props.find(key);
+        return it == props.end() ? std::string("UNKNOWN") : it->second;
+    };
+    const std::string rule(46, '=');
+    Utils::log(rule);
+    Utils::log("===        BUILD INFORMATION               ===");
+    Utils::log(rule);
+    Utils::log("Version:        " + value("version"));
+    Utils::log("Build Time:     " + value("build.timestamp"));
+    Utils::log("Build Number:   " + value("build.number"));
+    Utils::log("Artifact ID:    " + value("artifact.id"));
+    Utils::log("Group ID:       " + value("group.id"));
+    Utils::log(rule);
+}
+
+std::string TalvorHostExtension::process(TalvorHostExtension& host, const std::string& message) {
+    std::lock_guard guard(dispatchLock());
+    const json request = json::parse(message);
+    if (!request.is_object()) throw platform::Exception("A JSONObject text must begin with '{'");
+
+    if (isTrue(request, "useHardware") && host.isMac && !host.osxKeyStore) {
+        host.isHardToken = true;
+        Utils::log("Using hardware TOKEN");
+    }
+
+    const std::string operation = getString(request, "operation");
+    if (operation == "sign") return sign(host, request, message);
+    if (operation == "listcerts") return list(host, request, std::nullopt, std::nullopt);
+    if (operation == "getCertBySerial") return list(host, request, getString(request, "serial"), std::nullopt);
+    if (operation == "getCertByCPF") return list(host, request, std::nullopt, getString(request, "cpf"));
+    if (operation == "version") {
+        std::string text = dump(json{{"success", true}, {"version", VERSION}});
+        Utils::log("Sending Version : " + std::to_string(utf16Length(text)));
+        return text;
+    }
+    return std::string(REPLY_INVALIDO);
+}
+
+int TalvorHostExtension::main(int argc, const char* const* argv) {
+    // A gone browser shows as a failed write and then the end of input.
+    std::signal(SIGPIPE, SIG_IGN);
+    platform::SystemProperties::loadArguments(argc, argv);
+    try {
+        Utils::setUp();
+        Utils::redirectConsole();
+    } catch (...) {
+        std::fprintf(stderr, "%s\n", Utils::describe(std::current_exception()).c_str());
+        return 1;
+    }
+
+    Utils::log("Starting the NEW app HOST...");
+    Utils::log(std::string("Runtime: GCC ") + __VERSION__ + " (C++20), " + OpenSSL_version(OPENSSL_VERSION));
+    std::error_code ec;
+    Utils::log("Working directory: " + std::filesystem::current_path(ec).string());
+    printVersionInfo();
+
+    bool primary = false;
+    try {
+        primary = CacheManager::acquireLock();
+    } catch (...) {
+        Utils::log("ERRO: " + platform::messageOf(std::current_exception()));
+        return 1;
+    }
+
+    std::unique_ptr<TalvorHostExtension> host;
+    try {
+        host = std::make_unique<TalvorHostExtension>();
+    } catch (...) {
+        std::string text = Utils::describe(std::current_exception());
+        Utils::log(text);
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return 1;
+    }
+    platform::ossl::ensureProviders();
+
+    try {
+        Utils::log("Entering message loop, waiting for input...");
+        if (primary) startForwardedRequestProcessor(*host);
+        for (;;) {
+            Utils::log("Waiting to read message from STDIN...");
+            const std::string message = Utils::readMessage(STDIN_FILENO);
+            Utils::log("Host received " + message);
+            std::string reply;
+            if (primary) {
+                reply = process(*host, message);
+            } else {
+                try {
+                    reply = forwardToPrimary(message);
+                } catch (...) {
+                    Utils::log("IPC error: " + platform::messageOf(std::current_exception()));
+                    Utils::sendMessage(REPLY_IPC_ERROR);
+                    continue;
+                }
+            }
+            Utils::sendMessage(reply);
+        }
+    } catch (const BlockedCommunicationException&) {
+        Utils::log("Blocked communication");
+    } catch (...) {
+        Utils::log("Error : " + platform::messageOf(std::current_exception()));
+    }
+    return 0;
+}
+
+}  // namespace digitalsignatures::extension

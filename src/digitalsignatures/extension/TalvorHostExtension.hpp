@@ -1,0 +1,82 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "digitalsignatures/extension/ReasonHolder.hpp"
+#include "digitalsignatures/extension/pkcs11/CertificatePrivateKey.hpp"
+#include "platform/keystore/KeyStore.hpp"
+
+namespace digitalsignatures::extension {
+
+// The host object, one per process: the personal certificate store opened at
+// start-up and the platform flags. The entry point, the dispatcher and the
+// listing, key-lookup and signing operations work on it.
+class TalvorHostExtension {
+public:
+    static constexpr std::string_view KEY_STORE_TYPE_WINDOWS = "Windows-MY";
+    static constexpr std::string_view KEY_STORE_TYPE_MAC = "KeychainStore";
+    static constexpr std::string_view SIGN_ALG_SHA256 = "SHA256WithRSA";
+    static constexpr std::string_view SIGN_ALG_SHA512 = "SHA512WithRSA";
+    // What "version" answers; the embedded build information says the same.
+    static constexpr std::string_view VERSION = "1.3.5";
+
+    // Opens the store of a type ("Windows-MY", "KeychainStore", ...), unloaded.
+    using StoreOpener = std::function<std::unique_ptr<platform::KeyStore>(std::string_view type)>;
+
+    // Registers the crypto providers, detects the system and opens its store.
+    // A store that cannot be opened or loaded is logged and raised as
+    // platform::Exception "Failed to initialize keystore" (cause: the failure).
+    TalvorHostExtension();
+    // The same with the system's name and the store factory given: the seam
+    // for tests and for each system's store backend.
+    TalvorHostExtension(std::string osName, StoreOpener openStore);
+    virtual ~TalvorHostExtension() = default;
+    TalvorHostExtension(const TalvorHostExtension&) = delete;
+    TalvorHostExtension& operator=(const TalvorHostExtension&) = delete;
+
+    // The process: start-up, the lock decision, the message loop. Returns the
+    // exit status.
+    static int main(int argc, const char* const* argv);
+
+    // Logs the embedded build information.
+    static void printVersionInfo();
+
+    // The one dispatcher: one request text in, one reply text out, under the
+    // process-wide dispatch lock. Failures it does not turn into a reply
+    // leave it (the loop then ends; a forwarded request gets an error reply).
+    static std::string process(TalvorHostExtension& host, const std::string& message);
+
+    // The key for the certificate with `serial`, or nullptr with the reason
+    // in `reason`.
+    virtual std::shared_ptr<const pkcs11::CertificatePrivateKey> getPrivateKey(const std::string& serial,
+                                                                               bool isHardToken,
+                                                                               ReasonHolder& reason);
+    // Opens no token store; kept for the macOS hardware request.
+    virtual void loadOSXPKCS11Keystore();
+    // The signature of `contentBase64` as text, or "ERRO : " + the failure's
+    // message; never throws.
+    virtual std::string signHash(const std::string& contentBase64, const pkcs11::CertificatePrivateKey& entry,
+                                 bool onlyEncrypt, std::string_view cryptAlg);
+
+    // Appends one certificate object per matching certificate of `store` to
+    // `certificates`. Throws platform::KeyStoreException when the store cannot
+    // be walked, and platform::Exception when there is no store.
+    static void loadCertsFromKeystore(const platform::KeyStore* store, nlohmann::ordered_json& certificates,
+                                      const std::optional<std::string>& serial,
+                                      const std::optional<std::string>& cpf);
+
+    bool isMac = false;
+    bool isWindows = false;
+    bool isHardToken = false;
+    std::unique_ptr<platform::KeyStore> keyStore;
+    std::unique_ptr<platform::KeyStore> osxKeyStore;  // nothing opens it
+
+private:
+    void openPersonalStore(const std::string& osName, const StoreOpener& openStore);
+};
+
+}  // namespace digitalsignatures::extension
