@@ -1,5 +1,6 @@
 #include "platform/OpenSsl.hpp"
 
+#include <cstdlib>
 #include <mutex>
 
 #include <openssl/err.h>
@@ -31,9 +32,14 @@ OpenSslError::OpenSslError(std::string_view function) : platform::Exception(desc
 void ensureProviders() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Kept loaded for the life of the process.
-        OSSL_PROVIDER_load(nullptr, "default");
-        OSSL_PROVIDER_load(nullptr, "legacy");
+        // Kept loaded for the life of the process, unloaded at exit so that
+        // nothing of them is left behind.
+        static OSSL_PROVIDER* loaded[2] = {OSSL_PROVIDER_load(nullptr, "default"),
+                                           OSSL_PROVIDER_load(nullptr, "legacy")};
+        std::atexit([] {
+            for (OSSL_PROVIDER* p : loaded)
+                if (p) OSSL_PROVIDER_unload(p);
+        });
         ERR_clear_error();
     });
 }
