@@ -65,6 +65,15 @@ constexpr std::optional<E> find(std::string_view enumeratorName) {
     return std::nullopt;
 }
 
+// The first row, in declaration order, that satisfies pred.
+template <typename E, typename Pred>
+constexpr std::optional<E> findIf(Pred pred) {
+    for (const auto& r : EnumRows<E>::rows) {
+        if (pred(r)) return r.value;
+    }
+    return std::nullopt;
+}
+
 // Lookup by exact enumerator name; any other name is an invalid argument.
 template <typename E>
 E valueOf(std::string_view enumeratorName) {

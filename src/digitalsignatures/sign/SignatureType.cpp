@@ -3,20 +3,11 @@
 #include <string>
 
 #include "digitalsignatures/util/ValueTraits.hpp"
+#include "platform/Ascii.hpp"
 
 namespace digitalsignatures::sign {
 
 namespace {
-
-// Algorithm names are ASCII, so ASCII folding is the whole rule (and does not
-// vary with the locale).
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 // A remainder after a row's name that turns it into a different algorithm
 // or signature encoding: RSASSA-PSS ("andMGF1", "/PSS", "SSA-PSS"), ISO 9796
@@ -36,13 +27,13 @@ bool namesOtherScheme(std::string_view remainder) {
 
 std::optional<SignatureType> getSignType(std::optional<std::string_view> name) {
     if (!name || util::traits::isBlank(*name)) return std::nullopt;
-    const std::string wanted = lowered(*name);
+    const std::string wanted = platform::ascii::toLower(*name);
     const auto& rows = platform::EnumRows<SignatureType>::rows;
     for (const auto& row : rows) {
-        if (lowered(row.algorithm) == wanted) return row.value;
+        if (platform::ascii::toLower(row.algorithm) == wanted) return row.value;
     }
     for (const auto& row : rows) {
-        const std::string prefix = lowered(row.algorithm);
+        const std::string prefix = platform::ascii::toLower(row.algorithm);
         if (wanted.starts_with(prefix) && !namesOtherScheme(std::string_view(wanted).substr(prefix.size()))) {
             return row.value;
         }

@@ -14,6 +14,7 @@
 #include <prerror.h>
 #include <secerr.h>
 
+#include "platform/Ascii.hpp"
 #include "platform/Exception.hpp"
 #include "platform/X509Certificate.hpp"
 
@@ -41,13 +42,6 @@ using CertPtr = std::unique_ptr<CERTCertificate, CertDeleter>;
 struct CertListDeleter {
     void operator()(CERTCertList* l) const noexcept { CERT_DestroyCertList(l); }
 };
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // NSS names certificates on other tokens "Token Name:nickname".
 std::string aliasOf(const CERTCertificate* cert) {
@@ -92,7 +86,7 @@ public:
     }
 
     std::vector<std::uint8_t> sign(std::string_view alg, std::span<const std::uint8_t> data) const override {
-        if (equalsIgnoreCase(alg, "NONEwithRSA")) {
+        if (ascii::equalsIgnoreCase(alg, "NONEwithRSA")) {
             int len = PK11_SignatureLen(key_);
             if (len <= 0) nssFail("PK11_SignatureLen");
             std::vector<std::uint8_t> sig(static_cast<std::size_t>(len));
@@ -103,9 +97,9 @@ public:
             return sig;
         }
         SECOidTag tag;
-        if (equalsIgnoreCase(alg, "SHA256WithRSA")) {
+        if (ascii::equalsIgnoreCase(alg, "SHA256WithRSA")) {
             tag = SEC_OID_PKCS1_SHA256_WITH_RSA_ENCRYPTION;
-        } else if (equalsIgnoreCase(alg, "SHA512WithRSA")) {
+        } else if (ascii::equalsIgnoreCase(alg, "SHA512WithRSA")) {
             tag = SEC_OID_PKCS1_SHA512_WITH_RSA_ENCRYPTION;
         } else {
             throw Exception(std::string(alg) + " Signature not available");

@@ -1,0 +1,36 @@
+#pragma once
+// Letter case of protocol names, algorithm names and identifiers: ASCII only,
+// so results never depend on the process locale.
+#include <string>
+#include <string_view>
+
+namespace platform::ascii {
+
+constexpr char toLower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char toUpper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+constexpr bool equalsIgnoreCase(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (toLower(a[i]) != toLower(b[i])) return false;
+    }
+    return true;
+}
+
+constexpr bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) noexcept {
+    return text.size() >= prefix.size() && equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
+}
+
+inline std::string toLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = toLower(c);
+    return out;
+}
+
+inline std::string toUpper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = toUpper(c);
+    return out;
+}
+
+}  // namespace platform::ascii
