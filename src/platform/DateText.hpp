@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +22,28 @@ std::string formatDate(std::string_view pattern, DateValue when);
 // that matched is ignored. Absent when nothing at the start of the text
 // reads as a date, or when the pattern is rejected.
 std::optional<DateValue> parseDateLenient(std::string_view pattern, std::string_view text);
+
+// The same with a locale for names and markers, as a language tag ("pt-BR",
+// "en-US"); the empty tag is the default locale. Pattern letters outside
+// UTS #35 and unterminated quotes are invalid arguments; "S" counts
+// milliseconds, zero-padded to the letter count.
+std::string formatDate(std::string_view pattern, DateValue when, std::string_view localeTag);
+
+// Outcome of reading date text: the value, or the byte index in the text at
+// which reading failed.
+struct DateParse {
+    std::optional<DateValue> value;
+    std::size_t errorIndex = 0;
+};
+
+// Lenient reading, element by element: blanks and tabs before each field are
+// skipped, literal characters must match, numbers take the digits that are
+// there (a field followed directly by another numeric field takes as many
+// digits as its letter count), out-of-range values carry over, a two-digit
+// year under "y" or "yy" falls in the hundred years starting 80 years ago,
+// fields the pattern does not name are those of 1 January 1970 00:00:00.000
+// local time, and text after the pattern is ignored. A malformed pattern is
+// an invalid argument.
+DateParse parseDate(std::string_view pattern, std::string_view text, std::string_view localeTag = {});
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 #include "digitalsignatures/util/NumberUtils.hpp"
 
 #include <gtest/gtest.h>
-#include <unicode/locid.h>
 
 #include <cmath>
 #include <limits>
@@ -10,6 +9,7 @@
 
 #include "platform/NumberFormatException.hpp"
 #include "platform/ParseException.hpp"
+#include "support/IntlGuard.hpp"
 
 namespace {
 
@@ -19,19 +19,7 @@ using platform::BigInteger;
 using platform::NumberFormatException;
 using Number = NumberUtils::Number;
 
-// Pins the default formatting locale for one test and puts the old one back.
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char* name) : saved_(icu::Locale::getDefault()) { set(icu::Locale(name)); }
-    ~LocaleGuard() { set(saved_); }
-
-private:
-    static void set(const icu::Locale& locale) {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(locale, status);
-    }
-    icu::Locale saved_;
-};
+using testenv::LocaleGuard;
 
 TEST(NumberUtilsFormat, DefaultPatternsFollowTheLocale) {
     {

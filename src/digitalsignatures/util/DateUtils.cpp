@@ -1,0 +1,90 @@
+#include "digitalsignatures/util/DateUtils.hpp"
+
+#include <unicode/ucal.h>
+
+#include "digitalsignatures/util/ConditionUtils.hpp"
+#include "platform/LocalCalendar.hpp"
+#include "platform/ParseException.hpp"
+
+namespace digitalsignatures::util {
+
+namespace {
+
+struct Span {
+    platform::LocalCalendar earlier;
+    platform::LocalCalendar later;
+};
+
+Span span(DateValue date1, DateValue date2) {
+    if (date1 > date2) std::swap(date1, date2);
+    return Span{platform::LocalCalendar(date1), platform::LocalCalendar(date2)};
+}
+
+std::optional<DateValue> read(std::optional<std::string_view> text, std::string_view pattern,
+                              std::string_view localeTag) {
+    if (ConditionUtils::isEmpty(text)) return std::nullopt;
+    platform::DateParse parsed = platform::parseDate(pattern, *text, localeTag);
+    if (!parsed.value) {
+        throw platform::ParseException("Unparseable date: \"" + std::string(*text) + "\"", std::string(*text),
+                                       parsed.errorIndex);
+    }
+    return parsed.value;
+}
+
+}  // namespace
+
+std::int64_t DateUtils::diffDays(DateValue date1, DateValue date2) {
+    Span s = span(date1, date2);
+    return s.later.localDay() - s.earlier.localDay();
+}
+
+std::int64_t DateUtils::diffHours(DateValue date1, DateValue date2) {
+    Span s = span(date1, date2);
+    return (s.later.localDay() - s.earlier.localDay()) * 24 + s.later.get(UCAL_HOUR_OF_DAY) -
+           s.earlier.get(UCAL_HOUR_OF_DAY);
+}
+
+std::int64_t DateUtils::diffMonths(DateValue date1, DateValue date2) {
+    Span s = span(date1, date2);
+    std::int64_t years = std::int64_t{s.later.get(UCAL_EXTENDED_YEAR)} - s.earlier.get(UCAL_EXTENDED_YEAR);
+    return years * 12 + s.later.get(UCAL_MONTH) - s.earlier.get(UCAL_MONTH);
+}
+
+std::int64_t DateUtils::diffYears(DateValue date1, DateValue date2) { return diffMonths(date1, date2) / 12; }
+
+std::optional<std::string> DateUtils::format(std::optional<DateValue> date) {
+    return format(date, DATE_FORMAT_PATTERN, {});
+}
+
+std::optional<std::string> DateUtils::format(std::optional<DateValue> date, std::string_view pattern) {
+    return format(date, pattern, {});
+}
+
+std::optional<std::string> DateUtils::format(std::optional<DateValue> date, std::string_view pattern,
+                                             std::string_view localeTag) {
+    if (!date) return std::nullopt;
+    return platform::formatDate(pattern, *date, localeTag);
+}
+
+std::optional<std::string> DateUtils::formatRFC2822(std::optional<DateValue> date) {
+    return format(date, RFC2822_PATTERN, RFC2822_LOCALE);
+}
+
+std::optional<DateValue> DateUtils::parse(std::optional<std::string_view> text) {
+    return read(text, DATE_FORMAT_PATTERN, {});
+}
+
+std::optional<DateValue> DateUtils::parse(std::optional<std::string_view> text, std::string_view pattern) {
+    return read(text, pattern, {});
+}
+
+std::optional<DateValue> DateUtils::parse(std::optional<std::string_view> text, std::string_view pattern,
+                                          std::string_view localeTag) {
+    return read(text, pattern, localeTag);
+}
+
+std::optional<DateValue> DateUtils::parseRFC2822(std::optional<std::string_view> text) {
+    return read(text, RFC2822_PATTERN, RFC2822_LOCALE);
+}
+
+}  // namespace digitalsignatures::util

@@ -1,0 +1,85 @@
+#include "platform/LocalCalendar.hpp"
+
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include "platform/Intl.hpp"
+
+namespace platform {
+
+namespace {
+
+std::unique_ptr<icu::Calendar> newCalendar() {
+    UErrorCode status = U_ZERO_ERROR;
+    // Always Gregorian, whatever calendar the locale would pick.
+    auto calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(), icu::Locale::getDefault(),
+                                                             status);
+    intl::check(status, "GregorianCalendar");
+    calendar->setLenient(true);
+    return calendar;
+}
+
+UCalendarDateFields asField(std::int32_t field) {
+    if (field < 0 || field >= UCAL_FIELD_COUNT) {
+        throw std::invalid_argument("Unknown calendar field " + std::to_string(field));
+    }
+    return static_cast<UCalendarDateFields>(field);
+}
+
+}  // namespace
+
+LocalCalendar::LocalCalendar(DateValue when) : calendar_(newCalendar()) { setTime(when); }
+
+LocalCalendar::LocalCalendar(const LocalCalendar& other) : calendar_(other.calendar_->clone()) {
+    if (!calendar_) throw std::bad_alloc();
+}
+
+LocalCalendar& LocalCalendar::operator=(const LocalCalendar& other) {
+    if (this != &other) {
+        std::unique_ptr<icu::Calendar> copy(other.calendar_->clone());
+        if (!copy) throw std::bad_alloc();
+        calendar_ = std::move(copy);
+    }
+    return *this;
+}
+
+LocalCalendar::LocalCalendar(LocalCalendar&&) noexcept = default;
+LocalCalendar& LocalCalendar::operator=(LocalCalendar&&) noexcept = default;
+LocalCalendar::~LocalCalendar() = default;
+
+LocalCalendar LocalCalendar::now() {
+    return LocalCalendar(std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()));
+}
+
+DateValue LocalCalendar::time() const {
+    UErrorCode status = U_ZERO_ERROR;
+    UDate millis = calendar_->getTime(status);
+    intl::check(status, "Calendar::getTime");
+    return DateValue(std::chrono::milliseconds(static_cast<std::int64_t>(millis)));
+}
+
+void LocalCalendar::setTime(DateValue when) {
+    UErrorCode status = U_ZERO_ERROR;
+    calendar_->setTime(static_cast<UDate>(when.time_since_epoch().count()), status);
+    intl::check(status, "Calendar::setTime");
+}
+
+std::int32_t LocalCalendar::get(std::int32_t field) const {
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t value = calendar_->get(asField(field), status);
+    intl::check(status, "Calendar::get");
+    return value;
+}
+
+void LocalCalendar::set(std::int32_t field, std::int32_t value) { calendar_->set(asField(field), value); }
+
+void LocalCalendar::add(std::int32_t field, std::int32_t amount) {
+    UErrorCode status = U_ZERO_ERROR;
+    calendar_->add(asField(field), amount, status);
+    intl::check(status, "Calendar::add");
+}
+
+std::int64_t LocalCalendar::localDay() const { return get(UCAL_JULIAN_DAY); }
+
+}  // namespace platform
