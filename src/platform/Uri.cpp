@@ -63,8 +63,8 @@ Uri Uri::parse(std::string_view text) {
         } else if (c == '#') {
             if (fragment) throw UriSyntaxException(text, "Illegal character in fragment");
             fragment = true;
-        } else if (!isPathChar(c) && c != '?' && c != '[' && c != ']') {
-            throw UriSyntaxException(text, "Illegal character");
+        } else if (c < 0x80 && !isPathChar(c) && c != '?' && c != '[' && c != ']') {
+            throw UriSyntaxException(text, "Illegal character");  // non-ASCII bytes may stand as they are
         }
     }
     return Uri(std::string(text), schemeLength);

@@ -99,9 +99,8 @@ std::optional<std::string> MessageTable::find(std::string_view key) const {
 
 std::string MessageTable::getString(std::string_view key) const {
     if (auto value = find(key)) return std::move(*value);
-    throw MissingResourceException("Can't find resource for bundle " + std::string(typeid(*this).name()) +
-                                       ", key " + std::string(key),
-                                   typeid(*this).name(), std::string(key));
+    throw MissingResourceException("Can't find resource for key " + std::string(key), "MessageTable",
+                                   std::string(key));
 }
 
 std::shared_ptr<const MessageTable> MessageTable::fromProperties(Properties entries,

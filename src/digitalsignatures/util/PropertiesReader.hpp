@@ -25,6 +25,7 @@ public:
     static const PlainPropertiesReader& getPlainTextInstance();
     static const XMLPropertiesReader& getXMLInstance();
 
+    // The same instances; during static initialisation use the getters.
     static const PlainPropertiesReader& PLAIN_TEXT_INSTANCE;
     static const XMLPropertiesReader& XML_INSTANCE;
 

@@ -1,5 +1,7 @@
 #include "digitalsignatures/util/detail/TextForm.hpp"
 
+#include "digitalsignatures/util/detail/Utf16.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -56,5 +58,7 @@ std::string layout(F value) {
 
 std::string floatingText(double value) { return layout(value); }
 std::string floatingText(float value) { return layout(value); }
+
+std::string charText(char16_t unit) { return utf16ToUtf8(std::u16string_view(&unit, 1)); }
 
 }  // namespace digitalsignatures::util::detail

@@ -14,6 +14,7 @@ namespace digitalsignatures::util::detail {
 
 std::string floatingText(double value);
 std::string floatingText(float value);
+std::string charText(char16_t unit);
 
 template <class T>
 struct IsOptionalT : std::false_type {};
@@ -37,6 +38,8 @@ std::string textForm(const T& value) {
         return value ? "true" : "false";
     } else if constexpr (std::is_same_v<T, char>) {
         return std::string(1, value);
+    } else if constexpr (std::is_same_v<T, char16_t>) {
+        return charText(value);
     } else if constexpr (std::is_floating_point_v<T>) {
         if constexpr (std::is_same_v<T, float>) {
             return floatingText(value);
