@@ -1,0 +1,128 @@
+#include "digitalsignatures/util/BouncyCastleProviderHelper.hpp"
+
+#include <openssl/err.h>
+
+namespace digitalsignatures::util {
+
+namespace {
+
+std::string utf8Of(const ASN1_STRING* s) {
+    unsigned char* out = nullptr;
+    const int n = ASN1_STRING_to_UTF8(&out, s);
+    if (n < 0) return {};
+    std::string text(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
+    OPENSSL_free(out);
+    return text;
+}
+
+const char* keywordOf(int nid) {
+    switch (nid) {
+        case NID_countryName: return "C";
+        case NID_organizationName: return "O";
+        case NID_organizationalUnitName: return "OU";
+        case NID_commonName: return "CN";
+        case NID_localityName: return "L";
+        case NID_stateOrProvinceName: return "ST";
+        case NID_title: return "T";
+        case NID_serialNumber: return "SERIALNUMBER";
+        case NID_streetAddress: return "STREET";
+        case NID_pkcs9_emailAddress: return "E";
+        case NID_domainComponent: return "DC";
+        case NID_userId: return "UID";
+        case NID_surname: return "SURNAME";
+        case NID_givenName: return "GIVENNAME";
+        case NID_initials: return "INITIALS";
+        case NID_generationQualifier: return "GENERATION";
+        case NID_dnQualifier: return "DN";
+        case NID_pseudonym: return "Pseudonym";
+        case NID_businessCategory: return "BusinessCategory";
+        case NID_postalCode: return "PostalCode";
+        default: return nullptr;
+    }
+}
+
+std::string escaped(const std::string& value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        switch (c) {
+            case ',': case '"': case '\\': case '+': case '=': case '<': case '>': case ';':
+                out += '\\';
+                break;
+            default: break;
+        }
+        if ((c == '#' && i == 0) || (c == ' ' && (i == 0 || i + 1 == value.size()))) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string wholeName(const X509_NAME* name) {
+    std::string out;
+    int lastSet = -1;
+    for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
+        const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
+        const int set = X509_NAME_ENTRY_set(entry);
+        if (i > 0) out += set == lastSet ? '+' : ',';
+        lastSet = set;
+        const ASN1_OBJECT* obj = X509_NAME_ENTRY_get_object(entry);
+        if (const char* keyword = keywordOf(OBJ_obj2nid(obj))) {
+            out += keyword;
+        } else {
+            char buf[128];
+            OBJ_obj2txt(buf, sizeof buf, obj, 1);
+            out += buf;
+        }
+        out += '=';
+        out += escaped(utf8Of(X509_NAME_ENTRY_get_data(entry)));
+    }
+    return out;
+}
+
+}  // namespace
+
+void BouncyCastleProviderHelper::ensureRegistered() { platform::ossl::ensureProviders(); }
+
+platform::X509CertificatePtr BouncyCastleProviderHelper::getCertificate(const X509* certificate) {
+    ensureRegistered();
+    if (certificate == nullptr) throw platform::CertificateParsingError("no certificate");
+    unsigned char* der = nullptr;
+    const int n = i2d_X509(certificate, &der);
+    if (n <= 0) {
+        ERR_clear_error();
+        throw platform::CertificateParsingError("could not encode certificate");
+    }
+    std::vector<std::uint8_t> bytes(der, der + n);
+    OPENSSL_free(der);
+    return platform::X509Certificate::fromDer(bytes);
+}
+
+std::string BouncyCastleProviderHelper::getName(const X509_NAME* name) {
+    ensureRegistered();
+    if (auto cn = platform::firstCommonName(name)) return escaped(*cn);
+    return wholeName(name);
+}
+
+std::optional<platform::der::Object> BouncyCastleProviderHelper::toASN1Primitive(std::span<const std::uint8_t> bytes) {
+    ensureRegistered();
+    return platform::der::readFirst(bytes);
+}
+
+platform::ossl::X509NamePtr BouncyCastleProviderHelper::toX500Name(const X509_NAME* name) {
+    ensureRegistered();
+    return platform::ossl::X509NamePtr(platform::ossl::check(X509_NAME_dup(name), "X509_NAME_dup"));
+}
+
+platform::ossl::X509NamePtr BouncyCastleProviderHelper::toX500Principal(std::string_view commonName) {
+    ensureRegistered();
+    platform::ossl::X509NamePtr name(platform::ossl::check(X509_NAME_new(), "X509_NAME_new"));
+    if (X509_NAME_add_entry_by_NID(name.get(), NID_commonName, MBSTRING_UTF8,
+                                   reinterpret_cast<const unsigned char*>(commonName.data()),
+                                   static_cast<int>(commonName.size()), -1, 0) != 1) {
+        ERR_clear_error();
+        throw platform::CertificateError("cannot encode common name");
+    }
+    return name;
+}
+
+}  // namespace digitalsignatures::util

@@ -1,0 +1,81 @@
+#include "support/IcpPki.hpp"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "support/TestEnv.hpp"
+
+namespace testenv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+fs::path script() { return fixturesDir() / "make-icp-pki.sh"; }
+
+// Each test runs in its own process, so the set is made once per build
+// (keyed by the script's text) and then only read. A maker works in a folder
+// of its own and renames it into place; a process that loses the race uses
+// the winner's set.
+fs::path makeShared() {
+    const auto key = std::hash<std::string>{}(readFile(script()));
+    const fs::path cache = binaryDir() / "test-fixtures";
+    const fs::path target = cache / ("icp-pki-" + std::to_string(key));
+    if (fs::exists(target / "person-expired.der")) return target;
+    fs::create_directories(cache);
+    const fs::path work = cache / ("making-" + std::to_string(getpid()));
+    fs::remove_all(work);
+    auto r = run("bash " + quoted(script().string()) + " " + quoted(work.string()));
+    if (r.status != 0) {
+        fs::remove_all(work);
+        throw std::runtime_error("make-icp-pki.sh failed: " + r.output);
+    }
+    std::error_code ec;
+    fs::rename(work, target, ec);
+    if (ec) fs::remove_all(work);
+    return target;
+}
+
+}  // namespace
+
+const std::filesystem::path& icpPki() {
+    static const fs::path shared = makeShared();
+    return shared;
+}
+
+std::vector<std::uint8_t> icpDer(const std::string& name) {
+    const std::string bytes = readFile(icpPki() / (name + ".der"));
+    return {bytes.begin(), bytes.end()};
+}
+
+std::vector<std::uint8_t> icpLeaf(const std::string& name, const std::string& subject, const std::string& san,
+                                  const std::string& policies) {
+    // Extra leaves go into a private copy: the shared set is never written.
+    static std::mutex lock;
+    static std::unique_ptr<TempDir> own;
+    std::lock_guard guard(lock);
+    if (!own) {
+        auto copy = std::make_unique<TempDir>();
+        fs::copy(icpPki(), copy->path(), fs::copy_options::recursive);
+        own = std::move(copy);
+    }
+    auto r = run("ICP_KEY=ec bash " + quoted(script().string()) + " " + quoted(own->path().string()) + " leaf " +
+                 quoted(name) + " " + quoted(subject) + " " + quoted(san) + " " + quoted(policies));
+    if (r.status != 0) throw std::runtime_error("make-icp-pki.sh leaf " + name + " failed: " + r.output);
+    const std::string bytes = readFile(own->path() / (name + ".der"));
+    return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace testenv

@@ -1,0 +1,31 @@
+#pragma once
+// The ICP-Brasil-like PKI of tests/fixtures/make-icp-pki.sh, made once per
+// build under <build>/test-fixtures (shared by every test process, read
+// only). See the script's header for the files (NAME.pem/.der/.key/.p12)
+// and the certificates in the set.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testenv {
+
+inline constexpr const char* kIcpP12Password = "123456";
+inline constexpr const char* kIcpPersonCpf = "12345678909";
+inline constexpr const char* kIcpCompanyCpf = "98765432100";
+
+// The folder holding the set (made at first use; throws when the script
+// fails). Copy a file out before changing it.
+const std::filesystem::path& icpPki();
+
+// Makes one more end-entity certificate signed by the set's issuing CA (the
+// script's "leaf" mode) with a P-256 key, in a private copy of the set;
+// returns its DER bytes. Empty san / policies leave the
+// extension out.
+std::vector<std::uint8_t> icpLeaf(const std::string& name, const std::string& subject, const std::string& san,
+                                  const std::string& policies);
+
+// The DER bytes of NAME.der in the set.
+std::vector<std::uint8_t> icpDer(const std::string& name);
+
+}  // namespace testenv
