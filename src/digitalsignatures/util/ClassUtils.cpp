@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+
+#include "platform/ResourceLoader.hpp"
+#include "platform/Resources.hpp"
 
 namespace digitalsignatures::util {
 
@@ -131,7 +135,12 @@ const Operation& ClassUtils::getMethod(const Type& type, std::string_view name,
 
 std::list<const Type*> ClassUtils::getClasses(std::string_view packageName) {
     const auto& registry = TypeRegistry::instance();
-    if (!registry.hasPackage(packageName)) throw ClassNotFoundException(std::string(packageName));
+    std::string path(packageName);
+    std::replace(path.begin(), path.end(), '.', '/');
+    // A package is there when a type or an embedded resource lies in it or below.
+    if (!registry.hasPackage(packageName) && (path.empty() || platform::Resources::list(path + "/").empty())) {
+        throw platform::ResourceNotFoundException("package " + std::string(packageName));
+    }
     auto found = registry.typesInPackage(packageName);
     return std::list<const Type*>(found.begin(), found.end());
 }

@@ -38,7 +38,8 @@ public:
     // A value of type a can be used where b is expected.
     static bool isAssignableFrom(const platform::Type& a, const platform::Type& b);
     // The value's run-time type (its registered dynamic type, else its static
-    // type) can be used where the type is expected. An absent value
+    // type; platform.String for any text) can be used where the type is
+    // expected. An absent value
     // (null pointer, empty optional) raises std::invalid_argument.
     template <class V>
     static bool isAssignableFrom(const V& value, const platform::Type& type) {
@@ -75,8 +76,9 @@ public:
         return getMethod(type, name, std::vector<const platform::Type*>{typeOfArgument(arguments)...});
     }
 
-    // The types directly in the package, by name; a package with no type at
-    // all raises platform::ClassNotFoundException.
+    // The types directly in the package, by name. A package that holds no
+    // type and no embedded resource, not even below it, raises
+    // platform::ResourceNotFoundException.
     static std::list<const platform::Type*> getClasses(std::string_view packageName);
 
 private:
@@ -84,7 +86,12 @@ private:
 
     template <class V>
     static const platform::Type& runtimeType(const V& value) {
-        if constexpr (traits::Nullable<V>) {
+        if constexpr (traits::Text<V>) {
+            if constexpr (std::is_pointer_v<V>) {
+                if (value == nullptr) throw std::invalid_argument("value is absent");
+            }
+            return platform::TypeRegistry::instance().forName("platform.String");
+        } else if constexpr (traits::Nullable<V>) {
             if (!traits::present(value)) throw std::invalid_argument("value is absent");
             if constexpr (traits::IsOptional<V>::value) {
                 return registered(typeid(V), typeid(typename V::value_type));  // boxed first
@@ -100,6 +107,11 @@ private:
     static const platform::Type* typeOfArgument(const V& value) {
         if constexpr (traits::AlwaysAbsent<V>) {
             return nullptr;
+        } else if constexpr (traits::Text<V>) {
+            if constexpr (std::is_pointer_v<V>) {
+                if (value == nullptr) return nullptr;
+            }
+            return platform::TypeRegistry::instance().find("platform.String");
         } else if constexpr (traits::Nullable<V> && !traits::IsOptional<V>::value) {
             return traits::present(value) ? typeOfArgument(*value) : nullptr;
         } else {

@@ -21,20 +21,18 @@ namespace {
         std::make_exception_ptr(platform::Exception("Invalid properties document: " + why)));
 }
 
-bool startsWith(std::string_view bytes, std::string_view prefix) { return bytes.starts_with(prefix); }
-
 // The encoding named by the byte-order mark, the UTF-16 shape of "<?", or the
 // declaration; UTF-8 when none says otherwise.
 std::string detectEncoding(std::string_view bytes) {
     using namespace std::string_view_literals;
-    if (startsWith(bytes, "\xEF\xBB\xBF"sv)) return "UTF-8";
-    if (startsWith(bytes, "\x00\x00\xFE\xFF"sv)) return "UTF-32BE";
-    if (startsWith(bytes, "\xFF\xFE\x00\x00"sv)) return "UTF-32LE";
-    if (startsWith(bytes, "\xFE\xFF"sv)) return "UTF-16BE";
-    if (startsWith(bytes, "\xFF\xFE"sv)) return "UTF-16LE";
-    if (startsWith(bytes, "\x00<\x00?"sv)) return "UTF-16BE";
-    if (startsWith(bytes, "<\x00?\x00"sv)) return "UTF-16LE";
-    if (!startsWith(bytes, "<?xml")) return "UTF-8";
+    if (bytes.starts_with("\xEF\xBB\xBF"sv)) return "UTF-8";
+    if (bytes.starts_with("\x00\x00\xFE\xFF"sv)) return "UTF-32BE";
+    if (bytes.starts_with("\xFF\xFE\x00\x00"sv)) return "UTF-32LE";
+    if (bytes.starts_with("\xFE\xFF"sv)) return "UTF-16BE";
+    if (bytes.starts_with("\xFF\xFE"sv)) return "UTF-16LE";
+    if (bytes.starts_with("\x00<\x00?"sv)) return "UTF-16BE";
+    if (bytes.starts_with("<\x00?\x00"sv)) return "UTF-16LE";
+    if (!bytes.starts_with("<?xml")) return "UTF-8";
     std::string_view decl = bytes.substr(0, bytes.find("?>"));
     std::size_t at = decl.find("encoding");
     if (at == std::string_view::npos) return "UTF-8";
@@ -90,10 +88,8 @@ Properties XMLPropertiesReader::parse(std::string_view document) {
                 if (std::strchr(node.value(), '[') != nullptr) invalid("internal DTD subset");
                 if (doctypeName(node.value()) != "properties") invalid("document type is not properties");
                 break;
-            case pugi::node_pcdata:
-                break;  // white space around the root
             default:
-                break;
+                break;  // declaration, white space around the root
         }
     }
     if (!root || std::strcmp(root.name(), "properties") != 0) invalid("root element is not properties");

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/ResourceLoader.hpp"
+
 using digitalsignatures::util::ClassUtils;
 using platform::ClassNotFoundException;
 using platform::Type;
@@ -124,6 +126,9 @@ TEST(ClassUtils, AssignabilityFollowsBasesAndInterfaces) {
     EXPECT_TRUE(ClassUtils::isClass(value, {&t.circle}));
     EXPECT_FALSE(ClassUtils::isClass(demo::Circle{}, {&t.shape}));
     EXPECT_TRUE(ClassUtils::isClass(std::optional<std::int32_t>(3), {&ClassUtils::getClass("platform.Integer")}));
+    const Type& text = ClassUtils::getClass("platform.String");
+    EXPECT_TRUE(ClassUtils::isClass("abc", {&text}));
+    EXPECT_TRUE(ClassUtils::isAssignableFrom(std::string("abc"), ClassUtils::getClass("platform.Comparable")));
     const demo::Shape* none = nullptr;
     EXPECT_THROW(ClassUtils::isAssignableFrom(none, t.shape), std::invalid_argument);
     EXPECT_THROW(ClassUtils::isClass(std::optional<std::int32_t>(), {&t.shape}), std::invalid_argument);
@@ -184,7 +189,8 @@ TEST(ClassUtils, ListsTypesDirectlyInAPackage) {
     EXPECT_TRUE(std::is_sorted(types.begin(), types.end(),
                                [](const Type* a, const Type* b) { return a->getName() < b->getName(); }));
     EXPECT_EQ(ClassUtils::getClasses("demo.inner"), (std::list<const Type*>{&t.nested}));
-    EXPECT_THROW(ClassUtils::getClasses("no.such.pkg"), ClassNotFoundException);
+    EXPECT_THROW(ClassUtils::getClasses("no.such.pkg"), platform::ResourceNotFoundException);
+    EXPECT_THROW(ClassUtils::getClasses("dem"), platform::ResourceNotFoundException);
 }
 
 TEST(TypeRegistry, RefusesBadDescriptions) {
