@@ -1,5 +1,6 @@
 #include "platform/Intl.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <unicode/utf8.h>
@@ -52,10 +53,16 @@ icu::Locale localeOf(std::string_view languageTag) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale = icu::Locale::forLanguageTag(
         icu::StringPiece(languageTag.data(), static_cast<std::int32_t>(languageTag.size())), status);
-    if (U_FAILURE(status) || locale.isBogus()) {
-        throw std::invalid_argument("Malformed locale \"" + std::string(languageTag) + "\"");
+    if (U_SUCCESS(status) && !locale.isBogus()) return locale;
+    // Also the classic "pt_BR" form.
+    const bool classic = !languageTag.empty() && std::all_of(languageTag.begin(), languageTag.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (classic) {
+        locale = icu::Locale::createCanonical(std::string(languageTag).c_str());
+        if (!locale.isBogus()) return locale;
     }
-    return locale;
+    throw std::invalid_argument("Malformed locale \"" + std::string(languageTag) + "\"");
 }
 
 }  // namespace platform::intl

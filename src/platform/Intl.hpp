@@ -34,8 +34,8 @@ std::string toUtf8(const icu::UnicodeString& text);
 // The byte offset in utf8 of the UTF-16 index utf16Index of its conversion.
 std::size_t utf8Offset(std::string_view utf8, std::int32_t utf16Index);
 
-// A locale from a language tag ("pt-BR", "en-US"); a malformed tag is an
-// invalid argument.
+// A locale from a language tag ("pt-BR", "en-US") or the classic name
+// ("pt_BR"); a malformed one is an invalid argument.
 icu::Locale localeOf(std::string_view languageTag);
 
 }  // namespace platform::intl

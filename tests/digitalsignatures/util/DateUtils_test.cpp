@@ -88,6 +88,7 @@ TEST(DateUtilsFormat, PatternsAndLocales) {
     EXPECT_EQ(DateUtils::format(d), "15/03/2020");
     EXPECT_EQ(DateUtils::format(d, "EEEE, d 'de' MMMM 'de' yyyy"), "domingo, 15 de março de 2020");
     EXPECT_EQ(DateUtils::format(d, "EEEE, MMMM d, yyyy", "en-US"), "Sunday, March 15, 2020");
+    EXPECT_EQ(DateUtils::format(d, "EEEE", "en_US"), "Sunday");
     EXPECT_EQ(DateUtils::format(d, "yyyy-MM-dd'T'HH:mm:ss.SSSZ"), "2020-03-15T13:05:09.007-0300");
     EXPECT_EQ(DateUtils::format(d, "s.S 'o''clock' hh a"), "9.7 o'clock 01 PM");
     EXPECT_EQ(DateUtils::formatRFC2822(d), "Mar 15, 2020 1:05:09 PM");

@@ -1,12 +1,13 @@
 #include "digitalsignatures/util/StringComparator.hpp"
 
 #include <gtest/gtest.h>
-#include <unicode/locid.h>
 
 #include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/IntlGuard.hpp"
 
 namespace {
 
@@ -15,11 +16,8 @@ using digitalsignatures::util::StringComparator;
 // The shared comparator takes the default locale of its first use.
 const StringComparator& portugueseComparator() {
     static const StringComparator& comparator = [] () -> const StringComparator& {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale("pt_BR"), status);
-        const auto& c = StringComparator::getInstance();
-        icu::Locale::setDefault(icu::Locale("en_US"), status);
-        return c;
+        testenv::LocaleGuard locale("pt_BR");
+        return StringComparator::getInstance();
     }();
     return comparator;
 }
