@@ -49,6 +49,8 @@ TEST_F(MessageBundleTest, FormatsPatterns) {
         {"it''s", {}, "it's"},
         {"'{0}' is {0}", {"x"}, "{0} is x"},
         {"'it''s' {0}", {1}, "it's 1"},
+        {"it's {0}", {"x"}, "its {0}"},  // a lone quote quotes the rest
+        {"{0,choice,0#none|1#one|1<many}", {2}, "many"},
         {"{0} / {1} / {2}", {1234567, 2.5, true}, "1,234,567 / 2.5 / true"},
         {"{0,number,#.00}", {3.14159}, "3.14"},
         {"{0}", {nullptr}, "null"},
