@@ -3,6 +3,8 @@
 
 #include <pcre2.h>
 
+#include <cstdio>
+
 namespace platform {
 
 namespace {
@@ -103,6 +105,162 @@ std::vector<Piece> parseTemplate(std::string_view r, const pcre2_code* code, std
     return pieces;
 }
 
+// Java pattern syntax that PCRE2 spells differently, rewritten; the Java
+// constructs PCRE2 would silently read otherwise are refused.
+struct Translation {
+    std::string text;
+    std::vector<std::size_t> origin;  // for each byte of text, its index in the Java pattern
+    void put(std::string_view s, std::size_t at) {
+        text.append(s);
+        origin.insert(origin.end(), s.size(), at);
+    }
+};
+
+// Java's US-ASCII \p{...} classes and their POSIX names in PCRE2.
+std::optional<std::string_view> posixClass(std::string_view javaName) {
+    static constexpr std::pair<std::string_view, std::string_view> names[] = {
+        {"Lower", "lower"}, {"Upper", "upper"}, {"ASCII", "ascii"}, {"Alpha", "alpha"}, {"Digit", "digit"},
+        {"Alnum", "alnum"}, {"Punct", "punct"}, {"Graph", "graph"}, {"Print", "print"}, {"Blank", "blank"},
+        {"Cntrl", "cntrl"}, {"XDigit", "xdigit"}, {"Space", "space"},
+    };
+    for (const auto& [java, posix] : names) {
+        if (java == javaName) return posix;
+    }
+    return std::nullopt;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The value of \uXXXX at `at`, if four hex digits follow.
+std::optional<unsigned> unicodeEscape(std::string_view p, std::size_t at) {
+    if (at + 6 > p.size() || p[at] != '\\' || p[at + 1] != 'u') return std::nullopt;
+    unsigned v = 0;
+    for (std::size_t k = at + 2; k < at + 6; ++k) {
+        int h = hexValue(p[k]);
+        if (h < 0) return std::nullopt;
+        v = v * 16 + static_cast<unsigned>(h);
+    }
+    return v;
+}
+
+Translation translate(const std::string& p, bool comments) {
+    Translation out;
+    bool inClass = false;
+    bool classStart = false;  // a ']' here is a literal
+    std::size_t i = 0;
+    auto unsupported = [&](const char* what) { throw PatternSyntaxError(what, p, i); };
+    while (i < p.size()) {
+        const char c = p[i];
+        if (c == '\\' && i + 1 < p.size()) {
+            const char n = p[i + 1];
+            classStart = false;
+            if (n == 'Q') {
+                std::size_t end = p.find("\\E", i + 2);
+                std::size_t stop = end == std::string::npos ? p.size() : end + 2;
+                out.put(std::string_view(p).substr(i, stop - i), i);
+                i = stop;
+                continue;
+            }
+            if ((n == 'p' || n == 'P') && i + 2 < p.size() && p[i + 2] == '{') {
+                std::size_t close = p.find('}', i + 3);
+                if (close != std::string::npos) {
+                    std::string_view name = std::string_view(p).substr(i + 3, close - i - 3);
+                    const bool negated = n == 'P';
+                    if (auto posix = posixClass(name)) {
+                        const std::string plain = "[:" + std::string(*posix) + ":]";
+                        if (inClass) {
+                            out.put(negated ? "[:^" + std::string(*posix) + ":]" : plain, i);
+                        } else {
+                            out.put((negated ? "[^" : "[") + plain + "]", i);
+                        }
+                    } else if (name.starts_with("Is")) {
+                        out.put(std::string("\\") + n + "{" + std::string(name.substr(2)) + "}", i);
+                    } else {
+                        out.put(std::string_view(p).substr(i, close + 1 - i), i);
+                    }
+                    i = close + 1;
+                    continue;
+                }
+            }
+            if (auto v = unicodeEscape(p, i)) {
+                std::size_t length = 6;
+                unsigned code = *v;
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    auto low = unicodeEscape(p, i + 6);
+                    if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                        code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
+                        length = 12;
+                    }
+                }
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "\\x{%X}", code);
+                out.put(hex, i);
+                i += length;
+                continue;
+            }
+            out.put(std::string_view(p).substr(i, 2), i);
+            i += 2;
+            continue;
+        }
+        if (inClass) {
+            if (c == '[') unsupported("Nested character classes are not supported");
+            if (c == '&' && i + 1 < p.size() && p[i + 1] == '&') {
+                unsupported("Character class intersections are not supported");
+            }
+            if (c == ']' && !classStart) inClass = false;
+            classStart = false;
+            out.put(std::string_view(&p[i], 1), i);
+            ++i;
+            continue;
+        }
+        if (c == '[') {
+            inClass = classStart = true;
+            out.put("[", i);
+            ++i;
+            if (i < p.size() && p[i] == '^') {
+                out.put("^", i);
+                ++i;
+            }
+            continue;
+        }
+        if (c == '(' && i + 2 < p.size() && p[i + 1] == '?') {
+            // Inline flags: Java's u, d and U have no PCRE2 meaning (PCRE2's U
+            // would turn quantifiers lazy), so they are dropped.
+            std::size_t j = i + 2;
+            while (j < p.size() && std::string_view("idmsuxU-").find(p[j]) != std::string_view::npos) ++j;
+            if (j > i + 2 && j < p.size() && (p[j] == ')' || p[j] == ':')) {
+                std::string flags;
+                for (std::size_t k = i + 2; k < j; ++k) {
+                    if (p[k] != 'u' && p[k] != 'd' && p[k] != 'U') flags.push_back(p[k]);
+                    if (p[k] == 'x') comments = true;
+                }
+                if (flags.empty() || flags == "-") {
+                    if (p[j] == ':') out.put("(?:", i);
+                } else {
+                    out.put("(?" + flags + p[j], i);
+                }
+                i = j + 1;
+                continue;
+            }
+        }
+        if (comments && c == '#') {
+            std::size_t end = p.find('\n', i);
+            std::size_t stop = end == std::string::npos ? p.size() : end;
+            out.put(std::string_view(p).substr(i, stop - i), i);
+            i = stop;
+            continue;
+        }
+        out.put(std::string_view(&p[i], 1), i);
+        ++i;
+    }
+    return out;
+}
+
 }  // namespace
 
 PatternSyntaxError::PatternSyntaxError(std::string description, std::string pattern, std::size_t index)
@@ -130,22 +288,28 @@ Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), flag
     if (!context) throw std::bad_alloc();
     // Java counts all six line terminators, which PCRE2 calls NEWLINE_ANY.
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANY);
-    // Java's \uXXXX next to PCRE2's \x{...}.
-    pcre2_set_compile_extra_options(context.get(), PCRE2_EXTRA_ALT_BSUX);
-
-    std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX;
+    std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     if (flags & CASE_INSENSITIVE) options |= PCRE2_CASELESS;
     if (flags & MULTILINE) options |= PCRE2_MULTILINE;
     if (flags & DOTALL) options |= PCRE2_DOTALL;
-    if (flags & COMMENTS) options |= PCRE2_EXTENDED;
+    // Java's comments mode ignores white space inside classes too.
+    if (flags & COMMENTS) options |= PCRE2_EXTENDED | PCRE2_EXTENDED_MORE;
 
     // A literal pattern is compiled quoted so that every other flag still applies.
-    const std::string source = (flags & LITERAL) ? quote(pattern_) : pattern_;
+    Translation source;
+    if (flags & LITERAL) {
+        source.put(quote(pattern_), 0);
+    } else {
+        source = translate(pattern_, (flags & COMMENTS) != 0);
+    }
     int error = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options,
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.text.data()), source.text.size(), options,
                                      &error, &offset, context.get());
-    if (!code) throw PatternSyntaxError(errorText(error), pattern_, offset);
+    if (!code) {
+        std::size_t at = offset < source.origin.size() ? source.origin[offset] : pattern_.size();
+        throw PatternSyntaxError(errorText(error), pattern_, at);
+    }
     code_.reset(code, [](const pcre2_real_code_8* c) { pcre2_code_free(const_cast<pcre2_code*>(c)); });
     std::uint32_t captures = 0;
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);

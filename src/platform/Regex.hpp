@@ -3,7 +3,11 @@
 //
 // Compiled with Java's defaults: no flags means case-sensitive, '.' stops at
 // every line terminator (\n, \r, \r\n, U+0085, U+2028, U+2029), '^'/'$' bind
-// to the whole input, \d \w \s are ASCII. \uXXXX escapes are understood.
+// to the whole input, \d \w \s are ASCII. Java spellings are understood:
+// \uXXXX (surrogate pairs too), \p{Alpha} and the other US-ASCII classes,
+// \p{IsLatin}; inline flags u, d and U are ignored. Nested classes and class
+// intersections ([a[b]], [a&&b]) are refused rather than read differently.
+// CASE_INSENSITIVE folds beyond ASCII too.
 // A Regex is immutable and may be shared between threads.
 #include <cstddef>
 #include <cstdint>

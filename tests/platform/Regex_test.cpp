@@ -130,3 +130,40 @@ TEST(Regex, InvalidUtf8SubjectDoesNotFail) {
     EXPECT_TRUE(re.find("a\xFF" "b"));
     EXPECT_EQ(re.replaceAll("\xFF" "b", "c"), "\xFF" "c");
 }
+
+TEST(Regex, JavaSpellingsArePortedOrRefused) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool matches;
+    } cases[] = {
+        {"\\p{Alpha}+", "abcXYZ", true},
+        {"\\p{Alpha}+", "ab1", false},
+        {"\\P{Digit}+", "abc", true},
+        {"[\\p{Upper}\\d]+", "A1B2", true},
+        {"[^\\p{Punct}]+", "a b", true},
+        {"[^\\p{Punct}]+", "a,b", false},
+        {"\\p{XDigit}{2}", "fF", true},
+        {"\\p{IsLatin}+", "Jo\xC3\xA3o", true},
+        {"\\p{IsL}\\p{Lu}", "aB", true},
+        {"\\uD83D\\uDE00", "\xF0\x9F\x98\x80", true},  // a surrogate pair names one character
+        {"(?iu)jo\\u00e3o", "JO\xC3\x83O", true},
+        {"(?U)a+", "aaa", true},                     // not PCRE2's lazy U
+        {"(?d:a.b)", "axb", true},
+        {"\\Q[a&&b]\\E", "[a&&b]", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Regex(c.pattern).matches(c.text), c.matches) << c.pattern;
+    }
+    EXPECT_EQ(Regex("(?U)a+").replaceFirst("aaa", "x"), "x");
+    EXPECT_TRUE(Regex("a [b ]c", Regex::COMMENTS).matches("abc"));  // white space in classes ignored too
+    for (const char* refused : {"[a-z&&[^aeiou]]", "[a-c[x-z]]", "[[:alpha:]]"}) {
+        EXPECT_THROW(Regex{refused}, platform::PatternSyntaxError) << refused;
+    }
+    try {
+        Regex("\\p{Alpha}(");
+        ADD_FAILURE();
+    } catch (const platform::PatternSyntaxError& e) {
+        EXPECT_EQ(e.index(), 10u);  // in the pattern as written
+    }
+}
