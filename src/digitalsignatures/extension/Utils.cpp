@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <openssl/evp.h>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -15,6 +16,9 @@
 #include "digitalsignatures/extension/BlockedCommunicationException.hpp"
 #include "platform/Exception.hpp"
 #include "platform/PrivateFiles.hpp"
+#include "platform/X509Certificate.hpp"
+#include "platform/codec/Base64.hpp"
+#include "platform/keystore/KeyStore.hpp"
 #include "platform/SystemProperties.hpp"
 
 namespace digitalsignatures::extension {
@@ -71,6 +75,14 @@ void appendLine(std::string_view message) {
     line += "\r\n";
     platform::UniqueFd fd = platform::openPrivate(*s.path, O_WRONLY | O_APPEND | O_CREAT);
     writeAll(fd.get(), line.data(), line.size());
+}
+
+std::string hexDigest(const EVP_MD* md, std::span<const std::uint8_t> data) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(data.data(), data.size(), out, &size, md, nullptr) != 1)
+        throw platform::Exception("digest failed");
+    return Utils::hexify({out, size});
 }
 
 void toStderr(const std::string& text) noexcept {
@@ -202,6 +214,36 @@ std::string Utils::hexify(std::span<const std::uint8_t> bytes) {
 }
 
 std::string Utils::stringHexa(std::span<const std::uint8_t> bytes) { return hexify(bytes); }
+
+std::string Utils::getThumbPrint(const platform::X509Certificate& certificate) {
+    return hexDigest(EVP_sha1(), certificate.der());
+}
+
+std::string Utils::getPublicKey(const platform::KeyStore& store, std::string_view thumbprint, bool hashed) {
+    try {
+        std::string result;
+        for (const std::string& alias : store.aliases()) {
+            auto certificate = store.getCertificate(alias);
+            if (!certificate || getThumbPrint(*certificate) != thumbprint) continue;
+            const std::string body =
+                platform::base64::encode(certificate->getPublicKeyEncoded(), platform::base64::Layout::Standard);
+            std::string pem = "-----BEGIN PUBLIC KEY-----\n";
+            for (std::size_t at = 0; at < body.size(); at += 64) {
+                pem.append(body, at, 64);
+                if (at + 64 <= body.size()) pem += '\n';
+            }
+            pem += "\n-----END PUBLIC KEY-----\n";
+            log(pem);
+            result = std::move(pem);
+        }
+        if (!hashed) return result;
+        return hexDigest(EVP_sha256(), {reinterpret_cast<const std::uint8_t*>(result.data()), result.size()});
+    } catch (...) {
+        log("ERROR ==> Method (getPublicKey)" + platform::messageOf(std::current_exception()));
+        toStderr(describe(std::current_exception()));
+        return {};
+    }
+}
 
 std::string Utils::decodeUtf8(std::string_view in) {
     static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";

@@ -8,6 +8,11 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class KeyStore;
+class X509Certificate;
+}  // namespace platform
+
 namespace digitalsignatures::extension {
 
 // The host's two channels: length-framed JSON to the extension, and the host
@@ -57,6 +62,14 @@ public:
     // Lower-case hex, two digits per byte.
     static std::string hexify(std::span<const std::uint8_t> bytes);
     static std::string stringHexa(std::span<const std::uint8_t> bytes);
+
+    // hexify of the SHA-1 digest of the certificate's DER encoding.
+    static std::string getThumbPrint(const platform::X509Certificate& certificate);
+    // The PEM "PUBLIC KEY" text of the certificate in `store` whose thumbprint
+    // equals `thumbprint` (the last one when several do), or with `hashed`
+    // the hex SHA-256 of that text ("" hashed when none matched). Any failure
+    // is logged and gives "".
+    static std::string getPublicKey(const platform::KeyStore& store, std::string_view thumbprint, bool hashed);
 
     // `text` with malformed UTF-8 replaced by U+FFFD, one per maximal
     // invalid subpart.
