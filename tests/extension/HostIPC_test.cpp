@@ -280,9 +280,9 @@ TEST(HostIPCId, IsRandomVersion4Uuid) {
 TEST_F(HostIPCTest, SettingsShortenTheWaitAndRejectNonsense) {
     platform::SystemProperties::set("talvor-ipc-timeout-ms", "60");
     {
-        HostIPC secondary = HostIPC::fromSettings();
-        secondary.writeRequest("s", "{}");
-        EXPECT_THROW((void)secondary.waitForResponse("s"), platform::Exception);  // in 60 ms, not 300 s
+        auto secondary = HostIPC::fromSettings();
+        secondary->writeRequest("s", "{}");
+        EXPECT_THROW((void)secondary->waitForResponse("s"), platform::Exception);  // in 60 ms, not 300 s
     }
     for (const char* bad : {"", "abc", "0", "-5", "10x"}) {
         platform::SystemProperties::set("talvor-ipc-timeout-ms", bad);

@@ -138,8 +138,9 @@ HostIPC::HostIPC(std::chrono::milliseconds responseTimeout, std::chrono::millise
 
 HostIPC::~HostIPC() = default;
 
-HostIPC HostIPC::fromSettings() {
-    return HostIPC(setting("talvor-ipc-timeout-ms", RESPONSE_TIMEOUT_MS), setting("talvor-ipc-poll-ms", POLL_SLEEP_MS));
+std::unique_ptr<HostIPC> HostIPC::fromSettings() {
+    return std::make_unique<HostIPC>(setting("talvor-ipc-timeout-ms", RESPONSE_TIMEOUT_MS),
+                                     setting("talvor-ipc-poll-ms", POLL_SLEEP_MS));
 }
 
 void HostIPC::startProcessorThread(Dispatcher dispatch) {

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -49,7 +50,7 @@ public:
     // The program's instance: the standard waits unless the start-up
     // properties "talvor-ipc-timeout-ms" / "talvor-ipc-poll-ms" shorten them
     // (tests with real processes do).
-    static HostIPC fromSettings();
+    static std::unique_ptr<HostIPC> fromSettings();
 
     // A random UUID in its 36-character text form.
     static std::string newRequestId();
