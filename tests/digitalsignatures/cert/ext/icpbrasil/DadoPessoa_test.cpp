@@ -7,6 +7,10 @@
 
 #include "digitalsignatures/cert/CertificateException.hpp"
 #include "platform/ParseException.hpp"
+#include "support/TestEnv.hpp"
+
+#include <cstdlib>
+#include <filesystem>
 
 using namespace std::chrono;
 using digitalsignatures::cert::CertificateException;
@@ -121,4 +125,22 @@ TEST(DadoPessoa, RoundTripKeepsTheCalendarDayInSaoPaulo) {
         EXPECT_EQ(back->getRg(), record.getRg());
         EXPECT_EQ(back->getEmissorRG(), record.getEmissorRG());
     }
+}
+
+// The local zone comes from the process environment: a child started with
+// TZ=America/Sao_Paulo reads the birth date as midnight at -03:00.
+TEST(DadoPessoa, LocalZoneFollowsTheEnvironment) {
+    const char* child = std::getenv("TALVOR_TZ_CHILD");
+    if (child != nullptr) {
+        const auto record = DadoPessoa::fromOtherNameString("15031980" "12345678909" "00012345678" "000000012345678");
+        ASSERT_TRUE(record && record->getDataNascimento());
+        EXPECT_EQ(*record->getDataNascimento(), saoPaulo(1980, 3, 15));
+        EXPECT_EQ(record->toString().substr(0, 8), "15031980");
+        return;
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const auto r = testenv::run("TZ=America/Sao_Paulo TALVOR_TZ_CHILD=1 '" + self +
+                                "' --gtest_filter=DadoPessoa.LocalZoneFollowsTheEnvironment");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
 }
