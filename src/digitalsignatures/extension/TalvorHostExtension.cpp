@@ -11,6 +11,7 @@
 
 #include "digitalsignatures/extension/BlockedCommunicationException.hpp"
 #include "digitalsignatures/extension/CacheManager.hpp"
+#include "digitalsignatures/extension/HostIPC.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
 #include "digitalsignatures/util/PlainPropertiesReader.hpp"
 #include "platform/Exception.hpp"
@@ -174,12 +175,22 @@ std::mutex& dispatchLock() {
     return lock;
 }
 
-// Request forwarding between instances plugs in here: the primary serves
-// what secondaries hand over, a secondary hands every request to the primary.
-void startForwardedRequestProcessor(TalvorHostExtension&) {}
+// The primary serves what secondaries hand over; the processor stops when
+// the returned object goes.
+std::unique_ptr<HostIPC> startForwardedRequestProcessor(TalvorHostExtension& host) {
+    std::unique_ptr<HostIPC> ipc = HostIPC::fromSettings();
+    ipc->startProcessorThread(
+        [&host](const std::string& request) { return TalvorHostExtension::process(host, request); });
+    Utils::log(std::string(Utils::CHECK) + " IPC mode enabled for primary");
+    return ipc;
+}
 
-std::string forwardToPrimary(const std::string&) {
-    throw platform::Exception("request forwarding is not available");
+// A secondary hands every request to the primary and waits for its reply.
+std::string forwardToPrimary(const std::string& message) {
+    std::unique_ptr<HostIPC> ipc = HostIPC::fromSettings();
+    const std::string id = HostIPC::newRequestId();
+    ipc->writeRequest(id, message);
+    return ipc->waitForResponse(id);
 }
 
 }  // namespace
@@ -309,9 +320,10 @@ int TalvorHostExtension::main(int argc, const char* const* argv) {
     }
     platform::ossl::ensureProviders();
 
+    std::unique_ptr<HostIPC> ipc;  // goes before the host it serves
     try {
         Utils::log("Entering message loop, waiting for input...");
-        if (primary) startForwardedRequestProcessor(*host);
+        if (primary) ipc = startForwardedRequestProcessor(*host);
         for (;;) {
             Utils::log("Waiting to read message from STDIN...");
             const std::string message = Utils::readMessage(STDIN_FILENO);
