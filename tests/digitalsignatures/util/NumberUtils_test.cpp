@@ -36,6 +36,7 @@ TEST(NumberUtilsFormat, DefaultPatternsFollowTheLocale) {
     EXPECT_EQ(NumberUtils::format(1234.5), "1,234.50");
     EXPECT_EQ(NumberUtils::format(1234), "1,234");
     EXPECT_EQ(NumberUtils::format(1234.5, "0.0#"), "1234.5");
+    EXPECT_EQ(NumberUtils::format(-1234.5, "#,##0.00;(#,##0.00)"), "(1,234.50)");
 }
 
 // Half-even on the exact binary value: 0.615 is really 0.61499999..., 2.675 is
@@ -165,6 +166,8 @@ TEST(NumberUtilsParse, ReadsTheLeadingNumber) {
              Case{"62%", "0%", 0.62},
              Case{"50%", "0%", 0.5},
              Case{"1 234", "###,##0", std::int64_t{1}},
+             Case{"(1.234,50)", "#,##0.00;(#,##0.00)", -1234.5},
+             Case{"R$ 7", "'R$ '0", std::int64_t{7}},
          }) {
         auto value = NumberUtils::parse(c.text, c.pattern);
         ASSERT_TRUE(value) << c.text;
@@ -187,6 +190,8 @@ TEST(NumberUtilsParse, FailuresCarryTheIndex) {
     EXPECT_EQ(parseErrorAt("+12", "###,##0"), 0u);
     EXPECT_EQ(parseErrorAt("-x", "###,##0"), 1u);
     EXPECT_EQ(parseErrorAt("62", "0%"), 2u);
+    EXPECT_EQ(parseErrorAt("(12", "#,##0;(#,##0)"), 3u);
+    EXPECT_EQ(parseErrorAt("R$ x", "'R$ '0"), 3u);
     EXPECT_THROW(NumberUtils::parse("1", "'bad"), std::invalid_argument);
 }
 
