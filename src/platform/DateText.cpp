@@ -122,7 +122,7 @@ public:
         UErrorCode status = U_ZERO_ERROR;
         UDate date = establish(status);
         if (U_FAILURE(status)) return position;
-        if (ambiguousYear_ && date < centuryStart_) {
+        if (ambiguousYear_ && year_ && date < centuryStart_) {
             writes_[*year_].value += 100;
             status = U_ZERO_ERROR;
             date = establish(status);
@@ -301,7 +301,7 @@ private:
                 value += (centuryStartYear_ / 100) * 100 + (value < ambiguous ? 100 : 0);
             }
             set(letter == 'y' ? UCAL_YEAR : letter == 'Y' ? UCAL_YEAR_WOY : UCAL_EXTENDED_YEAR, value);
-            if (letter == 'y') year_ = writes_.size() - 1;
+            if (letter != 'u') year_ = writes_.size() - 1;
             return position;
         }
         case 'M':

@@ -232,9 +232,8 @@ std::string NumberUtils::formatDouble(double value, std::string_view pattern) {
     // Digits the pattern shows in full are the shortest ones that read back
     // as the double (0.1, not 0.1000000000000000055); where the pattern
     // rounds, the exact binary value decides.
-    std::array<char, 32> shortest{};
-    auto [end, ec] = std::to_chars(shortest.data(), shortest.data() + shortest.size(), value);
-    intl::check(ec == std::errc{} ? U_ZERO_ERROR : U_INTERNAL_PROGRAM_ERROR, "to_chars");
+    std::array<char, 32> shortest{};  // at most 24 characters for a double
+    auto end = std::to_chars(shortest.data(), shortest.data() + shortest.size(), value).ptr;
     auto mode = format->getRoundingMode();
     format->setRoundingMode(icu::DecimalFormat::kRoundUnnecessary);
     UErrorCode status = U_ZERO_ERROR;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "platform/BigInteger.hpp"
 
 namespace digitalsignatures::util {
+
+// Integer kinds that a signed 64-bit value holds (not bool, not uint64).
+template <typename T>
+concept FitsInt64 = std::integral<T> && !std::same_as<T, bool> && (std::is_signed_v<T> || sizeof(T) < 8);
 
 class NumberUtils {
 public:
@@ -28,7 +33,7 @@ public:
     // Integers use the integer pattern "###,##0", floating-point values the
     // decimal pattern "###,##0.00". A malformed pattern is an invalid argument.
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
+        requires FitsInt64<T>
     static std::string format(T value) {
         return formatInteger(static_cast<std::int64_t>(value), INTEGER_FORMAT_PATTERN);
     }
@@ -37,7 +42,7 @@ public:
         return formatDouble(static_cast<double>(value), DECIMAL_FORMAT_PATTERN);
     }
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
+        requires FitsInt64<T>
     static std::string format(T value, std::string_view pattern) {
         return formatInteger(static_cast<std::int64_t>(value), pattern);
     }

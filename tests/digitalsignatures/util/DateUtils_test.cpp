@@ -156,6 +156,11 @@ TEST(DateUtilsParse, TwoDigitYearsFallInTheEightyYearWindow) {
         std::snprintf(text, sizeof text, "01/07/%02d", y % 100);
         EXPECT_EQ(DateUtils::parse(text, "dd/MM/yy"), DateUtils::parse("01/07/" + std::to_string(y))) << text;
     }
+    const int ambiguous = (thisYear - 80) % 100;  // the window's first year, early or late in it
+    char early[16];
+    std::snprintf(early, sizeof early, "01/01/%02d", ambiguous);
+    EXPECT_EQ(DateUtils::format(DateUtils::parse(early, "dd/MM/yy"), "yyyy"), std::to_string(thisYear + 20));
+    EXPECT_TRUE(DateUtils::parse(early, "dd/MM/YY"));  // a week year takes the same window
     // Three digits or a four-letter field are taken as written.
     EXPECT_EQ(DateUtils::parse("01/07/095", "dd/MM/yy"), DateUtils::parse("01/07/0095"));
 }
