@@ -1,5 +1,6 @@
 #include "digitalsignatures/extension/Utils.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -247,11 +248,15 @@ std::string Utils::getPublicKey(const platform::KeyStore& store, std::string_vie
 
 std::string Utils::decodeUtf8(std::string_view in) {
     static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+    // Requests are mostly ASCII (Base64 content): copy those runs whole.
+    auto ascii = std::find_if(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (ascii == in.end()) return std::string(in);
     std::string out;
     out.reserve(in.size());
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t n = in.size();
-    std::size_t i = 0;
+    std::size_t i = static_cast<std::size_t>(ascii - in.begin());
+    out.append(in.substr(0, i));
     while (i < n) {
         unsigned char b = p[i];
         if (b < 0x80) {
