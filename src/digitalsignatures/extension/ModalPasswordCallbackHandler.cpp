@@ -1,0 +1,165 @@
+#include "digitalsignatures/extension/ModalPasswordCallbackHandler.hpp"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_PNG_Image.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Secret_Input.H>
+#include <FL/fl_ask.H>
+#include <FL/x.H>
+
+#include "platform/Exception.hpp"
+#include "platform/Resources.hpp"
+
+namespace digitalsignatures::extension {
+
+namespace {
+
+std::mutex& guiMutex() {
+    static std::mutex m;
+    return m;
+}
+
+// The few Xlib calls made here. libX11 is loaded with FLTK; resolving them at
+// run time keeps it off the link line of every program of the library.
+struct Xlib {
+    decltype(&::XOpenDisplay) openDisplay;
+    decltype(&::XCloseDisplay) closeDisplay;
+    decltype(&::XInternAtom) internAtom;
+    decltype(&::XSendEvent) sendEvent;
+    decltype(&::XRaiseWindow) raiseWindow;
+    decltype(&::XSetInputFocus) setInputFocus;
+    decltype(&::XFlush) flush;
+
+    static const Xlib* get() {
+        static const Xlib lib = [] {
+            const auto sym = [](const char* name) { return dlsym(RTLD_DEFAULT, name); };
+            Xlib l{};
+            l.openDisplay = reinterpret_cast<decltype(l.openDisplay)>(sym("XOpenDisplay"));
+            l.closeDisplay = reinterpret_cast<decltype(l.closeDisplay)>(sym("XCloseDisplay"));
+            l.internAtom = reinterpret_cast<decltype(l.internAtom)>(sym("XInternAtom"));
+            l.sendEvent = reinterpret_cast<decltype(l.sendEvent)>(sym("XSendEvent"));
+            l.raiseWindow = reinterpret_cast<decltype(l.raiseWindow)>(sym("XRaiseWindow"));
+            l.setInputFocus = reinterpret_cast<decltype(l.setInputFocus)>(sym("XSetInputFocus"));
+            l.flush = reinterpret_cast<decltype(l.flush)>(sym("XFlush"));
+            return l;
+        }();
+        const bool complete = lib.openDisplay && lib.closeDisplay && lib.internAtom && lib.sendEvent && lib.raiseWindow &&
+                              lib.setInputFocus && lib.flush;
+        return complete ? &lib : nullptr;
+    }
+};
+
+// FLTK ends the process when it cannot reach the display, so the display is
+// tried here first and a missing one is a refusal instead. FLTK keeps its
+// connection (and what it caches on it) for the life of the process.
+bool openDisplay(const Xlib& x) {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') return false;
+    if (fl_display != nullptr) return true;
+    Display* d = x.openDisplay(nullptr);
+    if (d == nullptr) return false;
+    x.closeDisplay(d);
+    fl_open_display();
+    return fl_display != nullptr;
+}
+
+// Asks the window manager, if any, to keep the dialog above other windows,
+// raises it and gives it the keyboard.
+void bringToFront(const Xlib& x, Fl_Window& window) {
+    Window xid = fl_xid(&window);
+    if (xid == 0) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xid;
+    e.xclient.message_type = x.internAtom(fl_display, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = static_cast<long>(x.internAtom(fl_display, "_NET_WM_STATE_ABOVE", False));
+    e.xclient.data.l[2] = 0;
+    e.xclient.data.l[3] = 1;
+    x.sendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    x.raiseWindow(fl_display, xid);
+    x.setInputFocus(fl_display, xid, RevertToParent, CurrentTime);
+    x.flush(fl_display);
+}
+
+// Overwrites what the field holds before it lets go of it.
+void wipe(Fl_Secret_Input& field) {
+    if (field.size() > 0) std::memset(const_cast<char*>(field.value()), 0, static_cast<std::size_t>(field.size()));
+    field.value("");
+}
+
+struct Dialog {
+    Fl_Double_Window window{380, 132, ModalPasswordCallbackHandler::TITLE};
+    Fl_Box icon{12, 14, 44, 44, "?"};
+    Fl_Box label{68, 12, 300, 24};
+    Fl_Secret_Input field{68, 40, 300, 26};
+    Fl_Return_Button ok{184, 90, 88, 28, fl_ok};
+    Fl_Button cancel{280, 90, 88, 28, fl_cancel};
+    bool accepted = false;
+
+    explicit Dialog(const std::string& prompt) {
+        icon.box(FL_THIN_UP_BOX);
+        icon.labelfont(FL_TIMES_BOLD);
+        icon.labelsize(34);
+        icon.color(FL_WHITE);
+        icon.labelcolor(FL_BLUE);
+        label.copy_label(prompt.c_str());
+        label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+        field.maximum_size(256);
+        ok.callback([](Fl_Widget*, void* d) { static_cast<Dialog*>(d)->close(true); }, this);
+        cancel.callback([](Fl_Widget*, void* d) { static_cast<Dialog*>(d)->close(false); }, this);
+        // Closing the window or Escape is a Cancel.
+        window.callback([](Fl_Widget*, void* d) { static_cast<Dialog*>(d)->close(false); }, this);
+        window.end();
+        window.set_modal();
+        window.position((Fl::w() - window.w()) / 2, (Fl::h() - window.h()) / 2);
+    }
+
+    void close(bool ok) {
+        accepted = ok;
+        window.hide();
+    }
+};
+
+}  // namespace
+
+void ModalPasswordCallbackHandler::handle(PasswordCallback& callback) {
+    std::lock_guard lock(guiMutex());
+    const Xlib* x = Xlib::get();
+    if (x == nullptr || !openDisplay(*x)) throw platform::Exception(NO_DISPLAY);
+
+    Dialog dialog(callback.prompt);
+    std::unique_ptr<Fl_PNG_Image> logo;
+    if (auto png = platform::Resources::find("digitalsignatures/extension/logo_talvor.png")) {
+        logo = std::make_unique<Fl_PNG_Image>(nullptr, png->data(), static_cast<int>(png->size()));
+        if (logo->fail() == 0) dialog.window.icon(logo.get());
+    }
+    if (callback.echoOn) dialog.field.type(FL_NORMAL_INPUT);
+
+    dialog.window.show();
+    while (!dialog.window.visible() && dialog.window.shown()) Fl::wait(0.05);
+    if (dialog.window.shown()) {
+        bringToFront(*x, dialog.window);
+        dialog.field.take_focus();
+    }
+    while (dialog.window.shown()) Fl::wait();
+    Fl::flush();
+
+    if (dialog.accepted) callback.password.emplace(std::string_view(dialog.field.value(), dialog.field.size()));
+    wipe(dialog.field);
+    if (!dialog.accepted) throw platform::Exception(CANCELED);
+}
+
+}  // namespace digitalsignatures::extension
