@@ -27,6 +27,10 @@ void SoftHsm::keyCert(const std::string& label, const std::string& pin, const st
     script("keycert " + dir().string() + " " + label + " " + pin + " " + name + " " + policy);
 }
 
+void SoftHsm::certOnly(const std::string& label, const std::string& pin, const std::string& name) const {
+    script("certonly " + dir().string() + " " + label + " " + pin + " " + name);
+}
+
 void SoftHsm::cert(const std::string& label, const std::string& pin, const std::string& name) const {
     script("cert " + dir().string() + " " + label + " " + pin + " " + name);
 }

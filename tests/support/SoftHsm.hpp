@@ -26,6 +26,8 @@ public:
     // NAME.cert.pem and NAME.cert.der stay in dir().
     void keyCert(const std::string& label, const std::string& pin, const std::string& name,
                  const std::string& policy = A3_POLICY) const;
+    // As keyCert, but only the certificate goes on the token.
+    void certOnly(const std::string& label, const std::string& pin, const std::string& name) const;
     // NAME's certificate only, on another token.
     void cert(const std::string& label, const std::string& pin, const std::string& name) const;
     void junk(const std::string& label, const std::string& pin, int count) const;

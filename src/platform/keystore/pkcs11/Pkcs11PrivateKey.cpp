@@ -1,12 +1,12 @@
 #include "platform/keystore/pkcs11/Pkcs11PrivateKey.hpp"
 
 #include <stdexcept>
-#include <strings.h>
 
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 
+#include "platform/Ascii.hpp"
 #include "platform/OpenSsl.hpp"
 #include "platform/keystore/pkcs11/Pkcs11KeyStore.hpp"
 
@@ -14,9 +14,7 @@ namespace platform {
 
 namespace {
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+using platform::ascii::equalsIgnoreCase;
 
 int digestNid(std::string_view digest) {
     if (equalsIgnoreCase(digest, "SHA-256")) return NID_sha256;
