@@ -25,13 +25,14 @@ struct ModuleRegistry {
         std::lock_guard lock(r.mutex);
         for (auto& m : r.modules) {
             if (m->finalized_.exchange(true, std::memory_order_acq_rel)) continue;
-            m->functions_->C_Finalize(nullptr);
+            if (m->ownsInitialisation_) m->functions_->C_Finalize(nullptr);
         }
     }
 };
 
-Pkcs11Module::Pkcs11Module(Key, std::string path, void* handle, CK_FUNCTION_LIST* functions)
-    : path_(std::move(path)), handle_(handle), functions_(functions) {}
+Pkcs11Module::Pkcs11Module(Key, std::string path, void* handle, CK_FUNCTION_LIST* functions,
+                           bool ownsInitialisation)
+    : path_(std::move(path)), handle_(handle), functions_(functions), ownsInitialisation_(ownsInitialisation) {}
 
 std::shared_ptr<Pkcs11Module> Pkcs11Module::load(const std::string& path) {
     auto& registry = ModuleRegistry::instance();
@@ -67,7 +68,7 @@ std::shared_ptr<Pkcs11Module> Pkcs11Module::load(const std::string& path) {
         throw Pkcs11Error("C_Initialize", rv);
     }
 
-    auto module = std::make_shared<Pkcs11Module>(Key{}, path, handle, functions);
+    auto module = std::make_shared<Pkcs11Module>(Key{}, path, handle, functions, rv == CKR_OK);
     registry.modules.push_back(module);
     std::atexit(&ModuleRegistry::finalizeAll);
     return module;

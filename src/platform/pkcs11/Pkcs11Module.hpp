@@ -12,7 +12,9 @@ namespace platform::pkcs11 {
 // process: load() hands out the same object for every path that names the
 // same file, initialises it once ("already initialised" counts as success)
 // and never unloads it; it is finalised only when the process exits, so no
-// user can end the sessions of another.
+// user can end the sessions of another. A module that some other part of the
+// process had initialised first (NSS's own, say) is left for that owner to
+// finalise.
 class Pkcs11Module {
 public:
     // Throws Pkcs11Error: function "dlopen" / "C_GetFunctionList" with the
@@ -39,13 +41,14 @@ private:
     struct Key {};
 
 public:
-    Pkcs11Module(Key, std::string path, void* handle, CK_FUNCTION_LIST* functions);
+    Pkcs11Module(Key, std::string path, void* handle, CK_FUNCTION_LIST* functions, bool ownsInitialisation);
 
 private:
     friend struct ModuleRegistry;
     std::string path_;
     void* handle_;
     CK_FUNCTION_LIST* functions_;
+    bool ownsInitialisation_;
     std::atomic<bool> finalized_{false};
 };
 
