@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 
 #include "support/HostProcess.hpp"
@@ -156,8 +157,13 @@ TEST_F(HostE2e, TerminationReleasesTheLock) {
     host.kill(SIGTERM);
     EXPECT_EQ(host.wait(), 128 + SIGTERM);
     EXPECT_NE(log().find(CHECK + " Lock liberado"), std::string::npos);
-    // The file stays; only the lock on it counts.
-    EXPECT_TRUE(std::filesystem::exists(runtime / "talvor-host.lock"));
+    // The file stays; only the lock on it counts. Neither file is open to others.
+    for (const char* name : {"talvor-host.lock", "hostlog.txt"}) {
+        struct stat st{};
+        ASSERT_EQ(::lstat((runtime / name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
 }
 
 TEST_F(HostE2e, ALockFileThatCannotBeOpenedEndsWithStatusOne) {
