@@ -156,6 +156,7 @@ TEST_F(HostIPCTest, PlantedRequestsAreNotServed) {
     testenv::writeFile(tmp / "outside", "planted-link");
     fs::create_symlink(tmp / "outside", secondary.reqDir() / "link.req");
     age(secondary.reqDir() / "link.req", 5s);
+    testenv::writeFile(secondary.reqDir() / "half.tmp", "planted-half");  // still being written
     bool foreign = ::geteuid() == 0;
     if (foreign) {
         testenv::writeFile(secondary.reqDir() / "foreign.req", "planted-foreign");
@@ -179,6 +180,7 @@ TEST_F(HostIPCTest, PlantedRequestsAreNotServed) {
     }
     std::set<std::string> left = names(secondary.reqDir());
     EXPECT_TRUE(left.count("link.req"));
+    EXPECT_TRUE(left.count("half.tmp"));
     if (foreign) {
         EXPECT_TRUE(left.count("foreign.req"));
     }
