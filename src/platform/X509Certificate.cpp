@@ -205,6 +205,20 @@ std::optional<std::vector<std::string>> extensionOids(const X509* x, bool critic
     return out;
 }
 
+std::optional<std::vector<bool>> bitsOf(const ASN1_BIT_STRING* bits) {
+    if (bits == nullptr) return std::nullopt;
+    const unsigned char* p = ASN1_STRING_get0_data(bits);
+    const int n = ASN1_STRING_length(bits);
+    std::vector<bool> out;
+    for (int i = 0; i < n; ++i)
+        for (int b = 7; b >= 0; --b) out.push_back(((p[i] >> b) & 1) != 0);
+    // The encoding's unused trailing bits are not part of the value.
+    const int unused = static_cast<int>(bits->flags & 0x07);
+    if ((bits->flags & ASN1_STRING_FLAG_BITS_LEFT) != 0 && unused <= static_cast<int>(out.size()))
+        out.resize(out.size() - static_cast<std::size_t>(unused));
+    return out;
+}
+
 }  // namespace
 
 std::string rfc2253Name(const X509_NAME* name) {
@@ -324,6 +338,18 @@ std::optional<std::string> X509Certificate::getIssuerCommonName() const {
 }
 std::optional<std::string> X509Certificate::getSubjectCommonName() const {
     return firstCommonName(X509_get_subject_name(x509_.get()));
+}
+
+std::optional<std::vector<bool>> X509Certificate::getIssuerUniqueID() const {
+    const ASN1_BIT_STRING* issuer = nullptr;
+    X509_get0_uids(x509_.get(), &issuer, nullptr);
+    return bitsOf(issuer);
+}
+
+std::optional<std::vector<bool>> X509Certificate::getSubjectUniqueID() const {
+    const ASN1_BIT_STRING* subject = nullptr;
+    X509_get0_uids(x509_.get(), nullptr, &subject);
+    return bitsOf(subject);
 }
 
 DateValue X509Certificate::getNotBefore() const { return timeOf(X509_get0_notBefore(x509_.get())); }

@@ -102,6 +102,10 @@ public:
     std::optional<std::string> getIssuerCommonName() const;
     std::optional<std::string> getSubjectCommonName() const;
 
+    // The issuer / subject unique identifier bits, or absent (version 2 and 3 only).
+    std::optional<std::vector<bool>> getIssuerUniqueID() const;
+    std::optional<std::vector<bool>> getSubjectUniqueID() const;
+
     DateValue getNotBefore() const;
     DateValue getNotAfter() const;
     // Throws CertificateExpiredError after notAfter, CertificateNotYetValidError

@@ -1,5 +1,7 @@
 #include "digitalsignatures/cert/ext/icpbrasil/CertificadoICPBrasil.hpp"
 
+#include <new>
+
 #include "digitalsignatures/cert/CertificateException.hpp"
 #include "digitalsignatures/cert/ext/icpbrasil/ICPBrasilHelper.hpp"
 
@@ -12,6 +14,8 @@ CertificadoICPBrasil::CertificadoICPBrasil(platform::X509CertificatePtr certific
 CertificadoICPBrasilPtr CertificadoICPBrasil::getInstance(const platform::X509CertificatePtr& certificate) {
     try {
         return ICPBrasilHelper::getCertificadoICPBrasil(certificate);
+    } catch (const std::bad_alloc&) {
+        throw;  // out of memory is no property of the certificate
     } catch (...) {
         throw CertificateException(std::current_exception());
     }
