@@ -19,6 +19,17 @@ std::string textOf(const std::exception_ptr& cause, bool& hasText) {
     }
 }
 
+std::string textOf(const std::exception_ptr& cause) {
+    bool ignored = false;
+    return textOf(cause, ignored);
+}
+
+bool causeHasMessage(const std::exception_ptr& cause) {
+    bool has = false;
+    textOf(cause, has);
+    return has;
+}
+
 }  // namespace
 
 Exception::Exception(std::string message) : std::runtime_error(std::move(message)) {}
@@ -27,7 +38,7 @@ Exception::Exception(std::string message, std::exception_ptr cause)
     : std::runtime_error(std::move(message)), cause_(std::move(cause)) {}
 
 Exception::Exception(std::exception_ptr cause)
-    : std::runtime_error(textOf(cause, hasMessage_)), cause_(std::move(cause)) {}
+    : std::runtime_error(textOf(cause)), cause_(std::move(cause)), hasMessage_(causeHasMessage(cause_)) {}
 
 Exception::Exception(NoMessage) : std::runtime_error(""), hasMessage_(false) {}
 

@@ -30,3 +30,16 @@ TEST(Exception, MessageOfAbsentIsNull) {
     EXPECT_EQ(platform::messageOf(std::exception_ptr{}), "null");
     EXPECT_EQ(platform::messageOf(std::make_exception_ptr(std::runtime_error("m"))), "m");
 }
+
+TEST(Exception, CauseWithoutMessageLeavesNoMessage) {
+    platform::Exception fromNothing{std::exception_ptr{}};
+    EXPECT_FALSE(fromNothing.hasMessage());
+    EXPECT_EQ(platform::messageOf(fromNothing), "null");
+
+    platform::Exception outer{std::make_exception_ptr(fromNothing)};
+    EXPECT_FALSE(outer.hasMessage());
+    EXPECT_EQ(platform::messageOf(outer), "null");
+
+    platform::Exception withText{std::make_exception_ptr(std::runtime_error("m"))};
+    EXPECT_TRUE(withText.hasMessage());
+}
