@@ -3,11 +3,70 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
+#include <mutex>
 #include <cstdio>
+#include <unicode/utf8.h>
 
 namespace platform {
 
+namespace detail {
+
+// The compiled pattern. Subjects that are well-formed UTF-8 run on `strict`
+// with PCRE2's own UTF check skipped: that check covers the rest of the
+// subject on every call and would make a loop of searches quadratic.
+// Ill-formed subjects run on a variant, made when first needed, in which such
+// bytes simply never match.
+struct RegexCode {
+    std::string source;
+    std::uint32_t options = 0;
+    pcre2_code* strict = nullptr;
+    mutable std::once_flag lenientOnce;
+    mutable pcre2_code* lenient = nullptr;
+
+    RegexCode() = default;
+    RegexCode(const RegexCode&) = delete;
+    RegexCode& operator=(const RegexCode&) = delete;
+    ~RegexCode() {
+        pcre2_code_free(strict);
+        pcre2_code_free(lenient);
+    }
+
+    static pcre2_code* compile(const std::string& source, std::uint32_t options, int& error, PCRE2_SIZE& offset);
+    const pcre2_code* forIllFormed() const {
+        std::call_once(lenientOnce, [this] {
+            int error = 0;
+            PCRE2_SIZE offset = 0;
+            lenient = compile(source, options | PCRE2_MATCH_INVALID_UTF, error, offset);
+            if (!lenient) throw std::bad_alloc();
+        });
+        return lenient;
+    }
+};
+
+}  // namespace detail
+
 namespace {
+
+// Well-formed UTF-8 as PCRE2 defines it (no overlongs, surrogates or values
+// above U+10FFFF).
+bool wellFormed(std::string_view text) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t length = text.size();
+    for (std::size_t i = 0; i < length;) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        std::int32_t at = 0;
+        const auto end = static_cast<std::int32_t>(std::min<std::size_t>(length - i, 4));
+        UChar32 c;
+        U8_NEXT(s + i, at, end, c);
+        if (c < 0) return false;
+        i += static_cast<std::size_t>(at);
+    }
+    return true;
+}
 
 std::string errorText(int code) {
     PCRE2_UCHAR buffer[256];
@@ -278,17 +337,23 @@ std::optional<std::string_view> RegexMatch::group(std::size_t number) const {
 
 std::optional<std::string_view> RegexMatch::group(std::string_view name) const {
     std::string key(name);
-    int number = pcre2_substring_number_from_name(code_.get(), reinterpret_cast<PCRE2_SPTR>(key.c_str()));
+    int number = pcre2_substring_number_from_name(code_->strict, reinterpret_cast<PCRE2_SPTR>(key.c_str()));
     if (number < 0) throw std::invalid_argument("No group with name <" + key + ">");
     return group(static_cast<std::size_t>(number));
 }
 
-Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), flags_(flags) {
+pcre2_code* detail::RegexCode::compile(const std::string& source, std::uint32_t options, int& error,
+                                       PCRE2_SIZE& offset) {
     std::unique_ptr<pcre2_compile_context, ContextDeleter> context(pcre2_compile_context_create(nullptr));
     if (!context) throw std::bad_alloc();
     // Java counts all six line terminators, which PCRE2 calls NEWLINE_ANY.
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANY);
-    std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error, &offset,
+                         context.get());
+}
+
+Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), flags_(flags) {
+    std::uint32_t options = PCRE2_UTF;
     if (flags & CASE_INSENSITIVE) options |= PCRE2_CASELESS;
     if (flags & MULTILINE) options |= PCRE2_MULTILINE;
     if (flags & DOTALL) options |= PCRE2_DOTALL;
@@ -302,38 +367,40 @@ Regex::Regex(std::string_view pattern, unsigned flags) : pattern_(pattern), flag
     } else {
         source = translate(pattern_, (flags & COMMENTS) != 0);
     }
+    auto code = std::make_shared<detail::RegexCode>();
     int error = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.text.data()), source.text.size(), options,
-                                     &error, &offset, context.get());
-    if (!code) {
+    code->strict = detail::RegexCode::compile(source.text, options, error, offset);
+    if (!code->strict) {
         std::size_t at = offset < source.origin.size() ? source.origin[offset] : pattern_.size();
         throw PatternSyntaxError(errorText(error), pattern_, at);
     }
-    code_.reset(code, [](const pcre2_real_code_8* c) { pcre2_code_free(const_cast<pcre2_code*>(c)); });
+    code->source = std::move(source.text);
+    code->options = options;
     std::uint32_t captures = 0;
-    pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
+    pcre2_pattern_info(code->strict, PCRE2_INFO_CAPTURECOUNT, &captures);
     groups_ = captures;
+    code_ = std::move(code);
 }
 
-std::optional<RegexMatch> Regex::run(std::string_view text, std::size_t from, std::uint32_t options) const {
-    const auto& code = code_;
+std::optional<RegexMatch> Regex::run(std::string_view text, std::size_t from, std::uint32_t options,
+                                     bool validUtf8) const {
     if (from > text.size()) return std::nullopt;
-    MatchData data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    const pcre2_code* code = validUtf8 ? code_->strict : code_->forIllFormed();
+    if (validUtf8) options |= PCRE2_NO_UTF_CHECK;
+    MatchData data(pcre2_match_data_create_from_pattern(code, nullptr));
     if (!data) throw std::bad_alloc();
-    int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, options,
-                         data.get(), nullptr);
+    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, options, data.get(),
+                         nullptr);
     if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
     if (rc < 0) throw RegexError(errorText(rc));
     std::uint32_t pairs = pcre2_get_ovector_count(data.get());
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
     RegexMatch m;
     m.subject_ = text;
-    m.code_ = code;
-    std::uint32_t captures = 0;
-    pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
-    m.spans_.resize(captures + 1, {RegexMatch::kUnset, RegexMatch::kUnset});
-    for (std::uint32_t i = 0; i < pairs && i <= captures; ++i) {
+    m.code_ = code_;
+    m.spans_.resize(groups_ + 1, {RegexMatch::kUnset, RegexMatch::kUnset});
+    for (std::uint32_t i = 0; i < pairs && i <= groups_; ++i) {
         if (ovector[2 * i] == PCRE2_UNSET) continue;
         m.spans_[i] = {ovector[2 * i], ovector[2 * i + 1]};
     }
@@ -341,20 +408,21 @@ std::optional<RegexMatch> Regex::run(std::string_view text, std::size_t from, st
 }
 
 bool Regex::matches(std::string_view text) const {
-    return run(text, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED).has_value();
+    return run(text, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, wellFormed(text)).has_value();
 }
 
-bool Regex::find(std::string_view text) const { return run(text, 0, 0).has_value(); }
+bool Regex::find(std::string_view text) const { return run(text, 0, 0, wellFormed(text)).has_value(); }
 
 std::optional<RegexMatch> Regex::search(std::string_view text, std::size_t from) const {
-    return run(text, from, 0);
+    return run(text, from, 0, wellFormed(text));
 }
 
 std::vector<RegexMatch> Regex::findAll(std::string_view text) const {
     std::vector<RegexMatch> out;
+    const bool valid = wellFormed(text);
     std::size_t from = 0;
     while (from <= text.size()) {
-        auto m = run(text, from, 0);
+        auto m = run(text, from, 0, valid);
         if (!m) break;
         from = m->end();
         // As Java: after an empty match the next search starts one character on.
@@ -368,11 +436,12 @@ std::string Regex::replace(std::string_view text, std::string_view replacement, 
     std::string out;
     std::optional<std::vector<Piece>> pieces;  // parsed at the first match, as Java does
     std::size_t appended = 0;
+    const bool valid = wellFormed(text);
     std::size_t from = 0;
     while (from <= text.size()) {
-        auto m = run(text, from, 0);
+        auto m = run(text, from, 0, valid);
         if (!m) break;
-        if (!pieces) pieces = parseTemplate(replacement, code_.get(), groups_);
+        if (!pieces) pieces = parseTemplate(replacement, code_->strict, groups_);
         out.append(text.substr(appended, m->start() - appended));
         for (const auto& p : *pieces) {
             if (p.group == static_cast<std::size_t>(-1)) {

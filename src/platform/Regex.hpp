@@ -19,9 +19,11 @@
 #include <utility>
 #include <vector>
 
-struct pcre2_real_code_8;
-
 namespace platform {
+
+namespace detail {
+struct RegexCode;
+}
 
 // Base of the failures below; an invalid argument, as in Java.
 class RegexError : public std::invalid_argument {
@@ -68,7 +70,7 @@ private:
     static constexpr std::size_t kUnset = static_cast<std::size_t>(-1);
     std::string_view subject_;
     std::vector<std::pair<std::size_t, std::size_t>> spans_;
-    std::shared_ptr<const pcre2_real_code_8> code_;
+    std::shared_ptr<const detail::RegexCode> code_;
 };
 
 class Regex {
@@ -115,13 +117,14 @@ public:
     static std::string quoteReplacement(std::string_view literal);
 
 private:
-    std::optional<RegexMatch> run(std::string_view text, std::size_t from, std::uint32_t options) const;
+    std::optional<RegexMatch> run(std::string_view text, std::size_t from, std::uint32_t options,
+                                  bool validUtf8) const;
     std::string replace(std::string_view text, std::string_view replacement, bool all) const;
 
     std::string pattern_;
     unsigned flags_;
     std::size_t groups_ = 0;
-    std::shared_ptr<const pcre2_real_code_8> code_;
+    std::shared_ptr<const detail::RegexCode> code_;
 };
 
 }  // namespace platform
