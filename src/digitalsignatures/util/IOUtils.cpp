@@ -3,9 +3,9 @@
 #include <unicode/ucnv.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
-#include <cstring>
 #include <stdexcept>
 
 namespace digitalsignatures::util {
@@ -27,6 +27,10 @@ struct ConverterDeleter {
 using Converter = std::unique_ptr<UConverter, ConverterDeleter>;
 
 Converter openConverter(const std::string& name) {
+    // ICU reads an empty name as "the default"; a caller who names no set made a mistake.
+    if (name.empty() || name.find('\0') != std::string::npos) {
+        throw std::invalid_argument("Unsupported charset: " + name);
+    }
     UErrorCode status = U_ZERO_ERROR;
     Converter c(ucnv_open(name.c_str(), &status));
     if (U_FAILURE(status) || !c) throw std::invalid_argument("Unsupported charset: " + name);

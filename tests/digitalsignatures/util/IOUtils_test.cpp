@@ -69,6 +69,7 @@ TEST(IOUtils, TextInNamedCharacterSets) {
     EXPECT_EQ(IOUtils::toString(plain), "abc");
     std::istringstream untouched("abc");
     EXPECT_THROW(IOUtils::toString(untouched, "no-such-charset"), std::invalid_argument);
+    EXPECT_THROW(IOUtils::toString(untouched, ""), std::invalid_argument);
     EXPECT_EQ(untouched.tellg(), 0);  // refused before reading
 }
 
