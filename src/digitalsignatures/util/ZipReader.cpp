@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -62,7 +63,7 @@ Entry openEntry(zip_t* archive, zip_uint64_t index, const std::string& name) {
     return Entry(file);
 }
 
-// Reads the entry block by block; false at its end. CRC errors surface here.
+// Reads the next block of the entry; 0 at its end. CRC errors surface here.
 std::size_t readEntry(zip_file_t* file, const std::string& name, char* buffer, std::size_t size) {
     zip_int64_t n = zip_fread(file, buffer, size);
     if (n < 0) throw Failure("cannot read zip entry " + name + ": " + zip_file_strerror(file));
