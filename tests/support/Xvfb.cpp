@@ -57,6 +57,11 @@ Xvfb::~Xvfb() {
         unsetenv("DISPLAY");
 }
 
+void Xvfb::actOnWindow(const std::string& name, const std::string& actions) const {
+    run("( (export DISPLAY=" + display_ + "; W=$(xdotool search --sync --onlyvisible --name '^" + name +
+        "$' | head -1); xdotool windowfocus --sync $W; " + actions + ") >/dev/null 2>&1 &)");
+}
+
 void Xvfb::screenshot(const std::filesystem::path& png) const {
     std::filesystem::create_directories(png.parent_path());
     const auto xwd = png.string() + ".xwd";

@@ -16,6 +16,9 @@ public:
     Xvfb& operator=(const Xvfb&) = delete;
 
     const std::string& display() const { return display_; }
+    // Runs shell commands in the background once a window of that exact name
+    // is on screen, with its id in $W: how a test acts as the user would.
+    void actOnWindow(const std::string& name, const std::string& actions) const;
     // The whole screen as a PNG file.
     void screenshot(const std::filesystem::path& png) const;
 

@@ -11,13 +11,6 @@ using namespace digitalsignatures::extension;
 
 namespace {
 
-// Drives the dialog from outside as a user would, once it is on screen:
-// shell commands run in the background with the dialog's window id in $W.
-void actLater(const std::string& actions) {
-    testenv::run("( (W=$(xdotool search --sync --onlyvisible --name '^Login / PIN$' | head -1); "
-                 "xdotool windowfocus --sync $W; " + actions + ") >/dev/null 2>&1 &)");
-}
-
 std::string answer(ModalPasswordCallbackHandler& handler) {
     PasswordCallback cb("Digite o PIN do certificado selecionado:", false);
     handler.handle(cb);
@@ -42,14 +35,14 @@ TEST_F(PinDialogTest, TakesTheTypedPin) {
     const auto shot = testenv::binaryDir() / "screenshots" / "pin-dialog.png";
     std::filesystem::create_directories(shot.parent_path());
     std::filesystem::remove(shot);
-    actLater("xdotool type --delay 30 4321; xwd -root -silent -out '" + shot.string() + ".xwd'; xdotool key Return");
+    x->actOnWindow(ModalPasswordCallbackHandler::TITLE, "xdotool type --delay 30 4321; xwd -root -silent -out '" + shot.string() + ".xwd'; xdotool key Return");
     EXPECT_EQ(answer(handler), "4321");
     testenv::run("python3 '" + (testenv::fixturesDir() / "xwd2png.py").string() + "' '" + shot.string() + ".xwd' '" +
                  shot.string() + "' && rm -f '" + shot.string() + ".xwd'");
     EXPECT_TRUE(std::filesystem::exists(shot));
 
     // OK on an empty field answers an empty PIN; the caller decides.
-    actLater("xdotool key Return");
+    x->actOnWindow(ModalPasswordCallbackHandler::TITLE, "xdotool key Return");
     EXPECT_EQ(answer(handler), "");
 }
 
@@ -58,7 +51,7 @@ TEST_F(PinDialogTest, CancelEscapeAndNoDisplayGiveNoPin) {
     {
         for (const std::string actions : {"xdotool type 99; xdotool key Escape",
                                           "xdotool type 99; xdotool mousemove --window $W 324 104 click 1"}) {
-            actLater(actions);
+            x->actOnWindow(ModalPasswordCallbackHandler::TITLE, actions);
             try {
                 answer(handler);
                 FAIL() << actions;

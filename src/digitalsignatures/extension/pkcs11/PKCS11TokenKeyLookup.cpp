@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <set>
 
 #include "digitalsignatures/extension/CacheManager.hpp"
 #include "digitalsignatures/extension/ModalPasswordCallbackHandler.hpp"
@@ -155,6 +154,17 @@ std::vector<std::string> PKCS11TokenKeyLookup::detectWindowsPKCS11Libraries() co
     return result;
 }
 
+std::set<std::string> PKCS11TokenKeyLookup::retrieveWindowsPKCS11Libraries() const {
+    if (!CacheManager::hasLibraries()) {
+        Utils::log("Detecting Windows PKCS#11 libraries...");
+        const auto found = detectWindowsPKCS11Libraries();
+        CacheManager::putLibraries(std::set<std::string>(found.begin(), found.end()));
+    }
+    auto libraries = CacheManager::getLibraries();
+    Utils::log("Total PKCS#11 libraries detected: " + std::to_string(libraries.size()));
+    return libraries;
+}
+
 std::optional<platform::Secret> PKCS11TokenKeyLookup::requestPIN() noexcept {
     try {
         Utils::log("Requesting PIN for hardware token...");
@@ -285,14 +295,8 @@ std::shared_ptr<const PKCS11PrivateKeyAndProvider> PKCS11TokenKeyLookup::extract
 std::shared_ptr<const PKCS11PrivateKeyAndProvider> PKCS11TokenKeyLookup::tryGetPrivateKeyFromWindowsPKCS11Token(
     const platform::X509Certificate& certificate) noexcept {
     try {
-        if (!CacheManager::hasLibraries()) {
-            Utils::log("Detecting Windows PKCS#11 libraries...");
-            const auto found = detectWindowsPKCS11Libraries();
-            CacheManager::putLibraries(std::set<std::string>(found.begin(), found.end()));
-        }
-        const auto libraries = CacheManager::getLibraries();
+        const auto libraries = retrieveWindowsPKCS11Libraries();
         const auto total = std::to_string(libraries.size());
-        Utils::log("Total PKCS#11 libraries detected: " + total);
         if (libraries.empty()) {
             Utils::log("ERROR: No PKCS#11 libraries found on the system");
             Utils::log("Please ensure your token driver is properly installed");

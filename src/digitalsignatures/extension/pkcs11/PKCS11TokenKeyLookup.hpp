@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
     // The module paths, distinct, in the order of ModuleSources. Never fails
     // but for a worker pool that cannot start.
     std::vector<std::string> detectWindowsPKCS11Libraries() const;
+    // The module-path cache's copy, filled by detectWindowsPKCS11Libraries()
+    // while it is empty (a search that finds nothing leaves it empty).
+    std::set<std::string> retrieveWindowsPKCS11Libraries() const;
     std::optional<platform::Secret> requestPIN() noexcept;
     // The non-blank lines of the extra configuration file, each followed by a
     // line feed; empty when there is none.
