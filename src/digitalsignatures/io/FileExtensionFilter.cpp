@@ -1,19 +1,12 @@
 #include "digitalsignatures/io/FileExtensionFilter.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
+
+#include "platform/Utf8.hpp"
 
 namespace digitalsignatures::io {
 
 namespace {
-
-void appendUtf8(std::string& out, UChar32 c) {
-    char buffer[4];
-    std::int32_t length = 0;
-    UBool error = false;
-    U8_APPEND(buffer, length, 4, c, error);
-    if (!error) out.append(buffer, static_cast<std::size_t>(length));
-}
 
 // One character of an extension as a class of its lower and upper case
 // (simple mappings, the same in every locale).
@@ -21,7 +14,7 @@ void appendClass(std::string& out, UChar32 c) {
     out.push_back('[');
     for (UChar32 form : {u_tolower(c), u_toupper(c)}) {
         if (form < 0x80 && !u_isalnum(form)) out.push_back('\\');  // ']', '^', '-', '\' stay literal
-        appendUtf8(out, form);
+        platform::utf8::append(out, static_cast<char32_t>(form));
     }
     out.push_back(']');
 }

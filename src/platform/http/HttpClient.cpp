@@ -1,5 +1,7 @@
 #include "platform/http/HttpClient.hpp"
 
+#include "platform/Ascii.hpp"
+
 #include <curl/curl.h>
 
 #include <charconv>
@@ -24,16 +26,7 @@ struct ListDeleter {
     void operator()(curl_slist* l) const noexcept { curl_slist_free_all(l); }
 };
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+using platform::ascii::equalsIgnoreCase;
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
