@@ -39,49 +39,35 @@ BigInteger& BigInteger::operator=(const BigInteger& other) {
     return *this;
 }
 
-BigInteger BigInteger::fromDecimal(std::string_view text) {
+namespace {
+
+// An optional "-" and digits of the radix (10 or 16), nothing else.
+ossl::BignumPtr parseDigits(std::string_view text, bool hex) {
     std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && digits.front() == '-') {
-        negative = true;
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
-                                       [](char c) { return c >= '0' && c <= '9'; })) {
-        throw std::invalid_argument("Not a decimal integer: \"" + std::string(text) + "\"");
-    }
-    std::string owned(digits);
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (negative) digits.remove_prefix(1);
+    const auto isDigit = [hex](char c) {
+        return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '9');
+    };
+    const auto reject = [&] {
+        return std::invalid_argument(std::string(hex ? "Not a hexadecimal integer: \"" : "Not a decimal integer: \"") +
+                                     std::string(text) + "\"");
+    };
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit)) throw reject();
+    const std::string owned(digits);
     BIGNUM* raw = nullptr;
-    if (BN_dec2bn(&raw, owned.c_str()) != static_cast<int>(owned.size())) {
-        BN_free(raw);
-        throw std::invalid_argument("Not a decimal integer: \"" + std::string(text) + "\"");
-    }
+    const int used = hex ? BN_hex2bn(&raw, owned.c_str()) : BN_dec2bn(&raw, owned.c_str());
     ossl::BignumPtr bn(raw);
+    if (used != static_cast<int>(owned.size())) throw reject();
     if (negative && !BN_is_zero(bn.get())) BN_set_negative(bn.get(), 1);
-    return BigInteger(std::move(bn));
+    return bn;
 }
 
-BigInteger BigInteger::fromHex(std::string_view text) {
-    std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && digits.front() == '-') {
-        negative = true;
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
-                                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
-        throw std::invalid_argument("Not a hexadecimal integer: \"" + std::string(text) + "\"");
-    }
-    std::string owned(digits);
-    BIGNUM* raw = nullptr;
-    if (BN_hex2bn(&raw, owned.c_str()) != static_cast<int>(owned.size())) {
-        BN_free(raw);
-        throw std::invalid_argument("Not a hexadecimal integer: \"" + std::string(text) + "\"");
-    }
-    ossl::BignumPtr bn(raw);
-    if (negative && !BN_is_zero(bn.get())) BN_set_negative(bn.get(), 1);
-    return BigInteger(std::move(bn));
-}
+}  // namespace
+
+BigInteger BigInteger::fromDecimal(std::string_view text) { return BigInteger(parseDigits(text, false)); }
+
+BigInteger BigInteger::fromHex(std::string_view text) { return BigInteger(parseDigits(text, true)); }
 
 BigInteger BigInteger::fromTwosComplement(std::span<const std::uint8_t> bytes) {
     auto bn = newBignum();

@@ -4,31 +4,14 @@
 
 #include <unicode/unistr.h>
 
+#include "platform/Utf8.hpp"
+
 namespace platform::der {
 
 namespace {
 
 // Deep enough for any certificate field; bounds the recursion on hostile input.
 constexpr int kMaxDepth = 64;
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 std::string utf8Sanitized(const std::vector<std::uint8_t>& bytes) {
     // Malformed sequences become U+FFFD, so the text is always valid UTF-8.
@@ -198,16 +181,18 @@ std::string Object::stringValue() const {
                         i += 2;
                     }
                 }
-                appendUtf8(out, cp);
+                platform::utf8::append(out, static_cast<char32_t>(cp));
             }
             return out;
         case tag::UniversalString:
-            for (std::size_t i = 0; i + 3 < content_.size(); i += 4)
-                appendUtf8(out, (static_cast<std::uint32_t>(content_[i]) << 24) | (content_[i + 1] << 16) |
-                                    (content_[i + 2] << 8) | content_[i + 3]);
+            for (std::size_t i = 0; i + 3 < content_.size(); i += 4) {
+                const std::uint32_t cp = (std::uint32_t{content_[i]} << 24) | (std::uint32_t{content_[i + 1]} << 16) |
+                                         (std::uint32_t{content_[i + 2]} << 8) | content_[i + 3];
+                platform::utf8::append(out, static_cast<char32_t>(cp));
+            }
             return out;
         case tag::T61String:
-            for (auto b : content_) appendUtf8(out, b);
+            for (auto b : content_) platform::utf8::append(out, b);
             return out;
         default: return utf8Sanitized(content_);
     }

@@ -27,6 +27,18 @@ std::string describe(std::string_view function) {
 
 }  // namespace
 
+std::string utf8Of(const ASN1_STRING* s) {
+    unsigned char* out = nullptr;
+    const int n = ASN1_STRING_to_UTF8(&out, s);
+    if (n < 0) {
+        ERR_clear_error();
+        return {};
+    }
+    std::string text(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
+    OPENSSL_free(out);
+    return text;
+}
+
 OpenSslError::OpenSslError(std::string_view function) : platform::Exception(describe(function)) {}
 
 void ensureProviders() {

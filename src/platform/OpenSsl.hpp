@@ -72,6 +72,9 @@ inline int check(int rc, std::string_view function) {
     return rc;
 }
 
+// The text of an ASN.1 string type as UTF-8; empty when it cannot be converted.
+std::string utf8Of(const ASN1_STRING* s);
+
 // Loads the "default" and "legacy" providers once (DES/RC2/RC4/Blowfish files).
 void ensureProviders();
 

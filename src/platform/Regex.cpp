@@ -2,11 +2,11 @@
 #include "platform/Regex.hpp"
 
 #include <pcre2.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
-#include <mutex>
 #include <cstdio>
-#include <unicode/utf8.h>
+#include <mutex>
 
 namespace platform {
 
@@ -387,7 +387,9 @@ std::optional<RegexMatch> Regex::run(std::string_view text, std::size_t from, st
                                      bool validUtf8) const {
     if (from > text.size()) return std::nullopt;
     const pcre2_code* code = validUtf8 ? code_->strict : code_->forIllFormed();
-    if (validUtf8) options |= PCRE2_NO_UTF_CHECK;
+    // Inside a character PCRE2 must check, and then refuses the offset.
+    const bool midCharacter = from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80;
+    if (validUtf8 && !midCharacter) options |= PCRE2_NO_UTF_CHECK;
     MatchData data(pcre2_match_data_create_from_pattern(code, nullptr));
     if (!data) throw std::bad_alloc();
     int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, options, data.get(),

@@ -95,7 +95,8 @@ public:
     bool matches(std::string_view text) const;
     // Some part of the text matches.
     bool find(std::string_view text) const;
-    // The first match that starts at or after byte offset `from`.
+    // The first match that starts at or after byte offset `from`; an offset
+    // inside a character is a RegexError.
     std::optional<RegexMatch> search(std::string_view text, std::size_t from = 0) const;
     // Every match, left to right; after an empty match the search moves on
     // by one character.

@@ -44,15 +44,6 @@ std::string hexOf(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-std::string utf8Of(const ASN1_STRING* s) {
-    unsigned char* out = nullptr;
-    const int n = ASN1_STRING_to_UTF8(&out, s);
-    if (n < 0) return {};
-    std::string text(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
-    OPENSSL_free(out);
-    return text;
-}
-
 const char* rfc2253Keyword(int nid) {
     switch (nid) {
         case NID_commonName: return "CN";
@@ -110,7 +101,7 @@ std::string avaText(const X509_NAME_ENTRY* entry) {
     const ASN1_STRING* data = X509_NAME_ENTRY_get_data(entry);
     const char* keyword = rfc2253Keyword(OBJ_obj2nid(obj));
     if (keyword != nullptr && isDirectoryString(ASN1_STRING_type(data)))
-        return std::string(keyword) + "=" + escapeValue(utf8Of(data));
+        return std::string(keyword) + "=" + escapeValue(ossl::utf8Of(data));
     // Unknown attribute or non-string value: the value's DER in hex.
     ASN1_TYPE* any = ASN1_TYPE_new();
     std::string hex;
@@ -153,7 +144,7 @@ std::vector<AlternativeName> alternativeNames(const GENERAL_NAMES* names) {
         switch (name->type) {
             case GEN_EMAIL:
             case GEN_DNS:
-            case GEN_URI: alt.value = utf8Of(name->d.ia5); break;
+            case GEN_URI: alt.value = ossl::utf8Of(name->d.ia5); break;
             case GEN_DIRNAME: alt.value = rfc2253Name(name->d.directoryName); break;
             case GEN_IPADD: alt.value = ipText(name->d.iPAddress); break;
             case GEN_RID: alt.value = objectText(name->d.registeredID); break;
@@ -243,7 +234,7 @@ std::string rfc2253Name(const X509_NAME* name) {
 std::optional<std::string> firstCommonName(const X509_NAME* name) {
     const int i = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
     if (i < 0) return std::nullopt;
-    return utf8Of(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, i)));
+    return ossl::utf8Of(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, i)));
 }
 
 X509Certificate::X509Certificate(ossl::X509Ptr x509) : x509_(std::move(x509)) {

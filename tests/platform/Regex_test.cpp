@@ -98,6 +98,8 @@ TEST(Regex, SearchGivesGroupsAndOffsets) {
     ASSERT_TRUE(next);
     EXPECT_EQ(next->text(), "34x");
     EXPECT_FALSE(re.search(text, text.size()));
+    EXPECT_FALSE(re.search(text, text.size() + 1));
+    EXPECT_THROW(Regex(".").search("\xC3\xA9", 1), platform::RegexError);  // inside a character
     auto all = re.findAll(text);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(Regex("(?<year>\\d{4})").search("in 2024")->group("year"), "2024");

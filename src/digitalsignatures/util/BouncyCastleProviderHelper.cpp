@@ -6,15 +6,6 @@ namespace digitalsignatures::util {
 
 namespace {
 
-std::string utf8Of(const ASN1_STRING* s) {
-    unsigned char* out = nullptr;
-    const int n = ASN1_STRING_to_UTF8(&out, s);
-    if (n < 0) return {};
-    std::string text(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
-    OPENSSL_free(out);
-    return text;
-}
-
 const char* keywordOf(int nid) {
     switch (nid) {
         case NID_countryName: return "C";
@@ -74,7 +65,7 @@ std::string wholeName(const X509_NAME* name) {
             out += buf;
         }
         out += '=';
-        out += escaped(utf8Of(X509_NAME_ENTRY_get_data(entry)));
+        out += escaped(platform::ossl::utf8Of(X509_NAME_ENTRY_get_data(entry)));
     }
     return out;
 }

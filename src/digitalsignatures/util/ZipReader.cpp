@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <unordered_set>
+#include <algorithm>
 
 #include "digitalsignatures/util/IOUtils.hpp"
 #include "platform/PrivateFiles.hpp"
@@ -41,7 +41,9 @@ Archive open(const std::vector<std::uint8_t>& bytes) {
     zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive) {
         zip_source_free(source);
-        std::string text = zip_error_strerror(&error);
+        // Two entries of one name would let tools disagree on the content.
+        std::string text = zip_error_code_zip(&error) == ZIP_ER_EXISTS ? "an entry name occurs twice"
+                                                                       : zip_error_strerror(&error);
         zip_error_fini(&error);
         throw Failure("not a readable zip archive: " + text);
     }
@@ -132,11 +134,8 @@ std::vector<std::uint8_t> ZipReader::readFile(const std::filesystem::path& file)
 void ZipReader::readMetadata() {
     Archive archive = open(bytes_);
     zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    std::unordered_set<std::string> seen;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        std::string name = nameOf(archive.get(), static_cast<zip_uint64_t>(i));
-        if (seen.insert(name).second) files_.push_back(std::move(name));
-    }
+    files_.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+    for (zip_int64_t i = 0; i < count; ++i) files_.push_back(nameOf(archive.get(), static_cast<zip_uint64_t>(i)));
 }
 
 std::optional<std::vector<std::uint8_t>> ZipReader::getFile(std::string_view name) const {

@@ -12,8 +12,8 @@
 namespace digitalsignatures::util {
 
 // A whole zip archive held in memory: its entry names, single entries, and
-// extraction into a folder. Damaged archives and I/O failures throw
-// std::ios_base::failure.
+// extraction into a folder. Damaged archives, archives that name one entry
+// twice, and I/O failures throw std::ios_base::failure.
 class ZipReader {
 public:
     static constexpr char DIR_SEPARATOR = '/';
@@ -24,7 +24,7 @@ public:
     explicit ZipReader(const P& file) : ZipReader(readFile(file)) {}
     explicit ZipReader(std::string_view path) : ZipReader(readFile(std::filesystem::path(path))) {}
 
-    // Entry names in archive order, folders (ending in '/') included, each once.
+    // Entry names in archive order, folders (ending in '/') included.
     std::vector<std::string> getFiles() const { return files_; }
     // The content of the first file entry of that exact name; absent for
     // names the archive lacks and for folder entries.

@@ -88,7 +88,7 @@ TEST(FileUtils, SizeAndTypeOfFiles) {
 }
 
 TEST(FileUtils, SizeAndTypeOfHttpUrls) {
-    unsetenv("http_proxy");
+    for (const char* name : {"http_proxy", "all_proxy", "ALL_PROXY"}) unsetenv(name);
     testenv::LoopbackHttpServer server([](const testenv::HttpRequestSeen& r) {
         if (r.target == "/missing") return testenv::LoopbackHttpServer::response(404, "");
         // 5 GiB: sizes are 64-bit.

@@ -134,6 +134,8 @@ TEST(ZipReader, ListsAndReadsEntries) {
 TEST(ZipReader, DamagedArchivesFail) {
     testenv::TempDir dir;
     makeZip(dir / "in.zip", {{"a.txt", std::string(5000, 'a')}});
+    makeZip(dir / "twice.zip", {{"a.txt", "one"}, {"a.txt", "two"}});
+    EXPECT_THROW(ZipReader{dir / "twice.zip"}, std::ios_base::failure);  // which a.txt would be meant?
     std::string archive = testenv::readFile(dir / "in.zip");
     std::istringstream notZip("not a zip archive at all");
     EXPECT_THROW(ZipReader{notZip}, std::ios_base::failure);

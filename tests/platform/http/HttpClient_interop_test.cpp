@@ -6,8 +6,13 @@
 #include <cstdlib>
 #include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "support/LoopbackHttpServer.hpp"
 #include "platform/http/Url.hpp"
+#include "support/TestEnv.hpp"
 
 using platform::http::HttpClient;
 using platform::http::HttpError;
@@ -143,4 +148,47 @@ TEST(Url, PartsAndLocalPaths) {
     EXPECT_THROW(platform::http::Url("file://other/tmp/x"), std::invalid_argument);
     EXPECT_FALSE(platform::http::Url("file:///tmp/a%00b").localPath());
     EXPECT_THROW(platform::http::Url("relative/path"), std::invalid_argument);
+}
+
+TEST_F(HttpClientTest, HttpsPeerMustBeTrusted) {
+    testenv::TempDir dir;
+    auto made = testenv::run("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
+                             (dir / "key.pem").string() + "' -out '" + (dir / "cert.pem").string() + "'");
+    ASSERT_EQ(made.status, 0) << made.output;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        close(out[1]);
+        execlp("openssl", "openssl", "s_server", "-accept", "127.0.0.1:0", "-naccept", "1", "-www", "-cert",
+               (dir / "cert.pem").c_str(), "-key", (dir / "key.pem").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string seen;
+    std::string port;
+    char c;
+    while (port.empty() && read(out[0], &c, 1) == 1) {
+        seen.push_back(c);
+        auto at = seen.find("ACCEPT 127.0.0.1:");
+        if (c == '\n' && at != std::string::npos) port = seen.substr(at + 17, seen.find('\n', at) - at - 17);
+    }
+    close(out[0]);
+    if (!port.empty()) {
+        // A self-signed certificate is nobody's trusted peer.
+        try {
+            HttpClient().get("https://127.0.0.1:" + port + "/");
+            ADD_FAILURE() << "untrusted peer accepted";
+        } catch (const HttpError& e) {
+            EXPECT_NE(std::string(e.what()).find("certificate"), std::string::npos) << e.what();
+        }
+    } else {
+        ADD_FAILURE() << seen;
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
 }

@@ -2,28 +2,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Utf8.hpp"
+
 namespace digitalsignatures::util::detail {
 
 // UTF-16 code units to UTF-8; a lone surrogate becomes U+FFFD since UTF-8
 // cannot carry it.
-inline void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 inline std::string utf16ToUtf8(std::u16string_view units) {
     std::string out;
     out.reserve(units.size());
@@ -36,7 +20,7 @@ inline std::string utf16ToUtf8(std::u16string_view units) {
         } else if (u >= 0xD800 && u <= 0xDFFF) {
             u = 0xFFFD;
         }
-        appendUtf8(out, u);
+        platform::utf8::append(out, u);
     }
     return out;
 }
