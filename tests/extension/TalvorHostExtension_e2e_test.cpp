@@ -69,7 +69,9 @@ TEST_F(HostE2e, AnswersVersionAndUnknownOperationsThenEndsWithTheInput) {
                           ": Build Time:     ", ": Build Number:   ", ": Artifact ID:    talvor-signer\r\n",
                           ": Group ID:       ", ": " + CHECK + " Single instance lock adquirido com sucesso\r\n",
                           ": os.name : Linux\r\n", ": temp dir : " + runtime.path().string() + "\r\n",
-                          ": OS not supported.\r\n", ": Entering message loop, waiting for input...\r\n",
+                          ": Linux keystore initialized.\r\n",
+                          ": Linux keystore loaded successfully. Total aliases: 0\r\n",
+                          ": Entering message loop, waiting for input...\r\n",
                           ": Waiting to read message from STDIN...\r\n", ": The size is 23\r\n",
                           ": Host received {\"operation\":\"version\"}\r\n",
                           ": mandou: " + VERSION_REPLY + "\r\n", ": The size is 0\r\n", ": Blocked communication\r\n",
@@ -107,7 +109,6 @@ TEST_F(HostE2e, BrokenInputEndsTheLoopWithStatusZero) {
         // Refused before anything is allocated or read.
         {false, std::string("\x00\x00\x00\x7F", 4), ": Error : Message size 2130706432 above the limit of 67108864\r\n"},
         {false, std::string("\x09\x00\x00\x00{}", 6), ": Error : End of input after 2 of 9 message bytes\r\n"},
-        {true, R"({"operation":"listcerts"})", ": Error : No certificate store on this system\r\n"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(runtime / "hostlog.txt");

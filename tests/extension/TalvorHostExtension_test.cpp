@@ -185,10 +185,10 @@ TEST_F(Dispatcher, AStoreThatCannotBeWalkedIsAnsweredAsJson) {
 }
 
 TEST_F(Dispatcher, WithoutAStoreSignIsInvalidAndListingFails) {
-    TalvorHostExtension host("Linux", [](std::string_view) -> std::unique_ptr<platform::KeyStore> {
+    TalvorHostExtension host("SunOS", [](std::string_view) -> std::unique_ptr<platform::KeyStore> {
         throw std::logic_error("no store is opened on this system");
     });
-    EXPECT_TRUE(logged("os.name : Linux"));
+    EXPECT_TRUE(logged("os.name : SunOS"));
     EXPECT_TRUE(logged("temp dir : " + runtime.path().string()));
     EXPECT_TRUE(logged("OS not supported."));
     EXPECT_FALSE(host.keyStore);

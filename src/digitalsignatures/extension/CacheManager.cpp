@@ -124,6 +124,12 @@ void CacheManager::putCertificate(const std::string& serial,
     Utils::log(std::string(Utils::CHECK) + " Certificado armazenado em cache: " + serial);
 }
 
+void CacheManager::removeCertificate(std::string_view serial) {
+    std::lock_guard guard(caches().lock);
+    if (auto it = caches().certificates.find(serial); it != caches().certificates.end())
+        caches().certificates.erase(it);
+}
+
 bool CacheManager::hasLibraries() {
     std::lock_guard guard(caches().lock);
     return !caches().libraries.empty();

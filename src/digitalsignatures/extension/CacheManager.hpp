@@ -32,6 +32,9 @@ public:
     static void putCertificate(const std::string& serial,
                                std::shared_ptr<const pkcs11::CertificatePrivateKey> entry);
 
+    // Drops the entry of exactly that serial text, if any.
+    static void removeCertificate(std::string_view serial);
+
     static bool hasLibraries();
     // A copy: later changes of the cache do not reach it.
     static std::set<std::string> getLibraries();

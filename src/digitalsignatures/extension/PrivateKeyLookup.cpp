@@ -1,15 +1,199 @@
 // TalvorHostExtension: the private-key lookup behind "sign".
+#include <charconv>
+#include <cstdlib>
+
+#include <openssl/x509v3.h>
+
 #include "digitalsignatures/extension/TalvorHostExtension.hpp"
+#include "digitalsignatures/extension/Utils.hpp"
 #include "platform/Exception.hpp"
+#include "platform/OpenSsl.hpp"
+#include "platform/X509Certificate.hpp"
 
 namespace digitalsignatures::extension {
 
+namespace {
+
+constexpr std::string_view KEY_INACCESSIBLE = "Chave privada do certificado inacess\xC3\x83\xC2\xADvel";
+constexpr std::string_view ICP_POLICY_PREFIX = "2.16.76.1.2.";
+// The arrow and the dash as the log has always stored them.
+constexpr std::string_view ARROW = " \xC3\xA2\xE2\x80\xA0\xE2\x80\x99 ";
+constexpr std::string_view DASH = "\xC3\xA2\xE2\x82\xAC\xE2\x80\x9D";
+
+bool equalsIgnoreCaseAscii(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+struct PoliciesDeleter {
+    void operator()(CERTIFICATEPOLICIES* p) const noexcept { CERTIFICATEPOLICIES_free(p); }
+};
+struct OctetStringDeleter {
+    void operator()(ASN1_OCTET_STRING* p) const noexcept { ASN1_OCTET_STRING_free(p); }
+};
+
+std::string oidText(const ASN1_OBJECT* oid) {
+    char buffer[128];
+    int n = OBJ_obj2txt(buffer, sizeof buffer, oid, 1);
+    if (n <= 0) throw platform::Exception("unreadable policy identifier");
+    if (static_cast<std::size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(n));
+    std::string long_(static_cast<std::size_t>(n) + 1, '\0');
+    OBJ_obj2txt(long_.data(), n + 1, oid, 1);
+    long_.resize(static_cast<std::size_t>(n));
+    return long_;
+}
+
+int policyType(std::string_view arcs) {
+    std::string_view number = arcs.substr(0, arcs.find('.'));
+    int n = 0;
+    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
+    if (ec != std::errc() || end != number.data() + number.size() || number.empty())
+        throw platform::Exception("For input string: \"" + std::string(number) + "\"");
+    return n;
+}
+
+}  // namespace
+
 std::shared_ptr<const pkcs11::CertificatePrivateKey> TalvorHostExtension::getPrivateKey(const std::string& serial,
-                                                                                        bool, ReasonHolder& reason) {
+                                                                                        bool hardToken,
+                                                                                        ReasonHolder& reason) {
+    const std::string wanted = normalizeSerial(serial);
     reason.set("Serial " + serial + " de certificado inexistente");
+    const char* force = std::getenv("TALVOR_FORCE_PKCS11");
+    Utils::log(std::string("TALVOR_FORCE_PKCS11 env variable: ") + (force ? force : "null"));
+    const bool forced = force && equalsIgnoreCaseAscii(force, "true");
     if (!keyStore) throw platform::Exception("No certificate store on this system");
-    // The walk of a store's keys comes with this system's store.
+
+    for (const std::string& alias : keyStore->aliases()) {
+        Utils::log("Verifying certificate with alias : " + alias);
+        std::shared_ptr<const platform::X509Certificate> certificate = keyStore->getCertificate(alias);
+        if (!certificate) {
+            Utils::log("No certificate found for alias: " + alias);
+            continue;
+        }
+        const std::string decimal = certificate->getSerialNumber().toDecimal();
+        const std::string own = normalizeSerial(decimal);
+        Utils::log("Comparing certificate serial : '" + own + "' (original: " + decimal +
+                   ") with serial selected : '" + wanted + "'");
+        if (!equalsIgnoreCaseAscii(own, wanted)) continue;
+
+        reason.set(std::string(KEY_INACCESSIBLE));
+        const bool keyEntry = keyStore->isKeyEntry(alias);
+        Utils::log(std::string("Certificate serial FOUND - Has private key: ") + (keyEntry ? "true" : "false"));
+        const bool hardware = isHardwareCertificate(*certificate);
+        Utils::log(std::string("Certificate type: ") + (hardware ? "A3/A4 (hardware)" : "A1/A2 (software)"));
+
+        std::shared_ptr<const pkcs11::CertificatePrivateKey> found;
+        if (hardware || forced) found = getPrivateKeyFromPKCS11(*certificate);
+        if (!found && keyEntry) found = getPrivateKeyFromCAPI(alias);
+        if (found) return found;
+    }
+
+    if (isMac && isHardToken && hardToken) {
+        if (!osxKeyStore) loadOSXPKCS11Keystore();
+        if (osxKeyStore) {
+            for (const std::string& alias : osxKeyStore->aliases()) {
+                auto certificate = osxKeyStore->getCertificate(alias);
+                if (!certificate || !equalsIgnoreCaseAscii(normalizeSerial(certificate->getSerialNumber().toDecimal()),
+                                                           wanted))
+                    continue;
+                reason.set(std::string(KEY_INACCESSIBLE));
+                if (!osxKeyStore->isKeyEntry(alias)) continue;
+                return std::make_shared<pkcs11::CertificatePrivateKey>(osxKeyStore->getKey(alias, nullptr));
+            }
+        }
+    }
     return nullptr;
+}
+
+std::shared_ptr<const pkcs11::CertificatePrivateKey> TalvorHostExtension::getPrivateKeyFromCAPI(
+    const std::string& alias) {
+    // The keychain wants a password for key reads; its value does not matter.
+    const platform::Secret placeholder("KXQVZ");
+    const platform::Secret* password = isMac && !isWindows ? &placeholder : nullptr;
+    try {
+        if (auto key = keyStore->getKey(alias, password)) {
+            Utils::log("Private key obtained via CAPI (getKey) for alias: " + alias);
+            return std::make_shared<pkcs11::CertificatePrivateKey>(std::move(key));
+        }
+    } catch (const std::exception& e) {
+        Utils::log("getKey() failed (may require PIN from token): " + platform::messageOf(e));
+    }
+    Utils::log("getKey() returned null, trying getEntry()...");
+    try {
+        // A store entry is a key entry, a certificate entry or nothing; only
+        // a key entry carries a key.
+        if (keyStore->isKeyEntry(alias)) {
+            if (auto key = keyStore->getKey(alias, password)) {
+                Utils::log("Private key obtained via CAPI (getEntry) for alias: " + alias);
+                return std::make_shared<pkcs11::CertificatePrivateKey>(std::move(key));
+            }
+            Utils::log("getEntry() did not return PrivateKeyEntry. Entry type: null");
+        } else {
+            Utils::log(std::string("getEntry() did not return PrivateKeyEntry. Entry type: ") +
+                       (keyStore->getCertificate(alias) ? "TrustedCertificateEntry" : "null"));
+        }
+    } catch (const std::exception& e) {
+        Utils::log("getEntry() failed: " + platform::messageOf(e));
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const pkcs11::CertificatePrivateKey> TalvorHostExtension::getPrivateKeyFromPKCS11(
+    const platform::X509Certificate& certificate) {
+    if (isMac && !isWindows) return nullptr;
+    std::shared_ptr<const pkcs11::CertificatePrivateKey> key;
+    try {
+        Utils::log("Attempting PKCS#11 for certificate: " + certificate.getSubjectName());
+        key = tryGetPrivateKeyFromWindowsPKCS11Token(certificate);
+    } catch (const std::exception& e) {
+        // The token way never fails the lookup: the store way comes next.
+        Utils::log("Error : " + platform::messageOf(e));
+        key = nullptr;
+    }
+    if (key) return key;
+    Utils::log("Failed to retrieve private key from hardware token.");
+    return nullptr;
+}
+
+bool TalvorHostExtension::isHardwareCertificate(const platform::X509Certificate& certificate) {
+    try {
+        std::optional<std::vector<std::uint8_t>> value = certificate.getExtensionValue("2.5.29.32");
+        if (!value) {
+            Utils::log("No Certificate Policies extension found " + std::string(DASH) + " assuming software (A1)");
+            return false;
+        }
+        const unsigned char* p = value->data();
+        std::unique_ptr<ASN1_OCTET_STRING, OctetStringDeleter> wrapped(
+            d2i_ASN1_OCTET_STRING(nullptr, &p, static_cast<long>(value->size())));
+        if (!wrapped) throw platform::ossl::OpenSslError("d2i_ASN1_OCTET_STRING");
+        const unsigned char* q = ASN1_STRING_get0_data(wrapped.get());
+        const int length = ASN1_STRING_length(wrapped.get());
+        std::unique_ptr<CERTIFICATEPOLICIES, PoliciesDeleter> policies(d2i_CERTIFICATEPOLICIES(nullptr, &q, length));
+        if (!policies || q != ASN1_STRING_get0_data(wrapped.get()) + length)
+            throw platform::Exception("certificate policies are not a DER sequence of PolicyInformation");
+
+        std::string all;
+        for (int i = 0; i < sk_POLICYINFO_num(policies.get()); ++i) {
+            const std::string oid = oidText(sk_POLICYINFO_value(policies.get(), i)->policyid);
+            if (!all.empty()) all += ", ";
+            all += oid;
+            if (!oid.starts_with(ICP_POLICY_PREFIX)) continue;
+            const int n = policyType(std::string_view(oid).substr(ICP_POLICY_PREFIX.size()));
+            const bool hardware = n % 100 == 3 || n % 100 == 4;
+            Utils::log("ICP-Brasil policy OID: " + oid + std::string(ARROW) + "type=" + std::to_string(n) +
+                       std::string(ARROW) + (hardware ? "HARDWARE (A3/A4)" : "SOFTWARE (A1/A2)"));
+            return hardware;
+        }
+        Utils::log("No ICP-Brasil policy OID found " + std::string(DASH) +
+                   " assuming software (A1). All policy OIDs: [" + all + "]");
+        return false;
+    } catch (const std::exception& e) {
+        Utils::log("Error detecting certificate type: " + platform::messageOf(e) + " " + std::string(DASH) +
+                   " assuming software (A1)");
+        return false;
+    }
 }
 
 }  // namespace digitalsignatures::extension

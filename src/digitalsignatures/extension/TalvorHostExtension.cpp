@@ -20,6 +20,7 @@
 #include "platform/Resources.hpp"
 #include "platform/SystemProperties.hpp"
 #include "platform/keystore/KeyStoreException.hpp"
+#include "platform/keystore/nss/NssKeyStore.hpp"
 
 namespace digitalsignatures::extension {
 
@@ -48,8 +49,10 @@ std::string systemName() {
     return ::uname(&u) == 0 ? u.sysname : "unknown";
 }
 
-// No backend for the Windows or macOS stores is built on this system.
+// The personal store stands behind the Windows store type here; no backend
+// for the macOS keychain is built.
 std::unique_ptr<platform::KeyStore> openPlatformStore(std::string_view type) {
+    if (type == TalvorHostExtension::KEY_STORE_TYPE_WINDOWS) return std::make_unique<platform::NssKeyStore>();
     throw platform::KeyStoreException(std::string(type) + " not found");
 }
 
@@ -128,6 +131,8 @@ std::string sign(TalvorHostExtension& host, const json& request, const std::stri
         Utils::log("Using cryptAlg : " + std::string(cryptAlg));
 
         const std::string signedContent = host.signHash(contentBase64, *entry, onlyEncrypt, cryptAlg);
+        // A key that failed to sign is looked up afresh next time.
+        if (signedContent.starts_with("ERRO : ")) CacheManager::removeCertificate(serial);
         json reply{{"success", true}, {"signedContent", signedContent}};
         putIdOperation(reply, idOperation);
         std::string text = dump(reply);
@@ -210,14 +215,17 @@ void TalvorHostExtension::openPersonalStore(const std::string& osName, const Sto
         isWindows = true;
     } else if (name.find("MAC") != std::string::npos) {
         isMac = true;
+    } else if (name.find("LINUX") != std::string::npos) {
+        isLinux = true;
     }
-    if (!isWindows && !isMac) {
+    if (!isWindows && !isMac && !isLinux) {
         Utils::log("OS not supported.");
         return;
     }
-    const std::string label = isMac ? "MACOS" : "Windows";
+    const std::string label = isMac ? "MACOS" : isLinux ? "Linux" : "Windows";
     try {
         Utils::log(label + " keystore initialized.");
+        // Linux's personal store answers to the Windows store type.
         auto store = openStore(isMac ? KEY_STORE_TYPE_MAC : KEY_STORE_TYPE_WINDOWS);
         if (!store) throw platform::KeyStoreException("no key store");
         store->load(nullptr);

@@ -1,14 +1,25 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "digitalsignatures/extension/ReasonHolder.hpp"
 #include "digitalsignatures/extension/pkcs11/CertificatePrivateKey.hpp"
+#include "digitalsignatures/extension/pkcs11/PKCS11PrivateKeyAndProvider.hpp"
 #include "platform/keystore/KeyStore.hpp"
+
+namespace platform {
+class X509Certificate;
+}
+namespace digitalsignatures::cert::ext::icpbrasil {
+class CertificadoICPBrasil;
+}
 
 namespace digitalsignatures::extension {
 
@@ -69,14 +80,40 @@ public:
                                       const std::optional<std::string>& serial,
                                       const std::optional<std::string>& cpf);
 
+    // The comparable text of a serial number as a user or the store writes
+    // it: hexadecimal ("0x1A2B", "0:1a:2b", anything with A-F) becomes
+    // decimal, decimal digits stay as they are. Never fails.
+    static std::string normalizeSerial(const std::optional<std::string>& serial);
+    // Whether the certificate's first ICP-Brasil policy says its key lives on
+    // hardware (A3, A4). Never fails: anything unreadable counts as software.
+    static bool isHardwareCertificate(const platform::X509Certificate& certificate);
+
     bool isMac = false;
     bool isWindows = false;
+    // Linux follows the Windows rows wherever the behaviour splits by system.
+    bool isLinux = false;
     bool isHardToken = false;
     std::unique_ptr<platform::KeyStore> keyStore;
     std::unique_ptr<platform::KeyStore> osxKeyStore;  // nothing opens it
 
+protected:
+    // The token way for one certificate: module discovery, PIN-less probe,
+    // PIN dialog, the key store on the one slot found. Absent when no token
+    // yields the key; never fails.
+    virtual std::shared_ptr<const pkcs11::CertificatePrivateKey> tryGetPrivateKeyFromWindowsPKCS11Token(
+        const platform::X509Certificate& certificate);
+
 private:
     void openPersonalStore(const std::string& osName, const StoreOpener& openStore);
+
+    static void putCertInArray(nlohmann::ordered_json& certificates, const std::string& alias,
+                               const platform::X509Certificate& certificate,
+                               const cert::ext::icpbrasil::CertificadoICPBrasil& view);
+    std::shared_ptr<const pkcs11::CertificatePrivateKey> getPrivateKeyFromCAPI(const std::string& alias);
+    std::shared_ptr<const pkcs11::CertificatePrivateKey> getPrivateKeyFromPKCS11(
+        const platform::X509Certificate& certificate);
+    static std::vector<std::uint8_t> signWithPKCS11(std::span<const std::uint8_t> hash, std::string_view cryptAlg,
+                                                    const pkcs11::PKCS11PrivateKeyAndProvider& key);
 };
 
 }  // namespace digitalsignatures::extension
