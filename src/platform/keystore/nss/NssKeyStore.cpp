@@ -43,11 +43,12 @@ struct CertListDeleter {
     void operator()(CERTCertList* l) const noexcept { CERT_DestroyCertList(l); }
 };
 
-// NSS names certificates on other tokens "Token Name:nickname".
+// NSS names certificates on other tokens "Token Name:nickname", and those of
+// its own database too when the nickname holds a ":" (as "NAME:CPF" does).
 std::string aliasOf(const CERTCertificate* cert) {
     std::string nick = cert->nickname ? cert->nickname : "";
     if (nick.empty() && cert->subjectName) nick = cert->subjectName;
-    if (cert->slot != nullptr && !PK11_IsInternalKeySlot(cert->slot)) {
+    if (cert->slot != nullptr) {
         std::string token = PK11_GetTokenName(cert->slot);
         if (!token.empty() && nick.size() > token.size() && nick.compare(0, token.size(), token) == 0 &&
             nick[token.size()] == ':') {
