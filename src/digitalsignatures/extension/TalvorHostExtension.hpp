@@ -1,13 +1,10 @@
 #pragma once
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "digitalsignatures/extension/ReasonHolder.hpp"
 #include "digitalsignatures/extension/pkcs11/CertificatePrivateKey.hpp"
@@ -112,8 +109,6 @@ private:
     std::shared_ptr<const pkcs11::CertificatePrivateKey> getPrivateKeyFromCAPI(const std::string& alias);
     std::shared_ptr<const pkcs11::CertificatePrivateKey> getPrivateKeyFromPKCS11(
         const platform::X509Certificate& certificate);
-    static std::vector<std::uint8_t> signWithPKCS11(std::span<const std::uint8_t> hash, std::string_view cryptAlg,
-                                                    const pkcs11::PKCS11PrivateKeyAndProvider& key);
 };
 
 }  // namespace digitalsignatures::extension

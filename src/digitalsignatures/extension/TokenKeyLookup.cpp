@@ -1,13 +1,12 @@
 // TalvorHostExtension: the token way of the key lookup.
 #include "digitalsignatures/extension/TalvorHostExtension.hpp"
+#include "digitalsignatures/extension/pkcs11/PKCS11TokenKeyLookup.hpp"
 
 namespace digitalsignatures::extension {
 
-// No token path is wired in yet: the token way yields no key and the lookup
-// goes on to the personal store.
 std::shared_ptr<const pkcs11::CertificatePrivateKey> TalvorHostExtension::tryGetPrivateKeyFromWindowsPKCS11Token(
-    const platform::X509Certificate&) {
-    return nullptr;
+    const platform::X509Certificate& certificate) {
+    return pkcs11::PKCS11TokenKeyLookup::instance().tryGetPrivateKeyFromWindowsPKCS11Token(certificate);
 }
 
 }  // namespace digitalsignatures::extension
