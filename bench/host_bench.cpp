@@ -9,6 +9,7 @@
 #include "digitalsignatures/extension/TalvorHostExtension.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
 #include "platform/SystemProperties.hpp"
+#include "platform/keystore/memory/MemoryKeyStore.hpp"
 
 using digitalsignatures::extension::TalvorHostExtension;
 using digitalsignatures::extension::Utils;
@@ -53,7 +54,9 @@ BENCHMARK(BM_DecodeUtf8)->Args({1 << 20, 0})->Args({1 << 20, 1});
 
 void BM_DispatchVersion(benchmark::State& state) {
     folder();
-    TalvorHostExtension host("Linux", [](std::string_view) { return std::unique_ptr<platform::KeyStore>(); });
+    TalvorHostExtension host("Linux", [](std::string_view) {
+        return std::make_unique<platform::keystore::memory::MemoryKeyStore>();
+    });
     for (auto _ : state) benchmark::DoNotOptimize(TalvorHostExtension::process(host, R"({"operation":"version"})"));
 }
 BENCHMARK(BM_DispatchVersion);
