@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include "platform/X509Certificate.hpp"
 #include "platform/codec/Base64.hpp"
@@ -47,9 +48,11 @@ protected:
         return o;
     }
     std::string log() const { return testenv::readFile(home.path() / "hostlog.txt"); }
-    std::string sign(HostProcess& host, const std::string& content) const {
+    // Content mode, or with a hash given hash mode ("onlyEncrypt").
+    std::string sign(HostProcess& host, const std::string& content, bool hashMode = false) const {
         host.send(R"({"operation":"sign","serial":")" + serial + R"(","contentBase64":")" +
-                  platform::base64::encode(content, platform::base64::Layout::Standard) + R"("})");
+                  platform::base64::encode(content, platform::base64::Layout::Standard) + "\"" +
+                  (hashMode ? R"(,"onlyEncrypt":"true")" : "") + "}");
         return host.receive(std::chrono::seconds(60)).value_or("<no reply>");
     }
     bool opensslVerifies(const std::string& reply, const std::string& content) const {
@@ -85,6 +88,13 @@ TEST_F(TokenE2e, SignsOnTheTokenAfterThePinAndReusesTheKey) {
     // The cached key signs without a dialog: none would be answered here.
     const auto second = sign(host, "segundo conteudo");
     EXPECT_TRUE(opensslVerifies(second, "segundo conteudo")) << second;
+    // A page's own SHA-256 hash, signed in its DigestInfo: the same signature
+    // as over the content.
+    unsigned char hash[32];
+    unsigned int n = 0;
+    EVP_Digest("terceiro", 8, hash, &n, EVP_sha256(), nullptr);
+    const auto third = sign(host, std::string(reinterpret_cast<char*>(hash), n), true);
+    EXPECT_TRUE(opensslVerifies(third, "terceiro")) << third;
     host.closeInput();
     host.wait();
 
@@ -92,6 +102,21 @@ TEST_F(TokenE2e, SignsOnTheTokenAfterThePinAndReusesTheKey) {
     EXPECT_EQ(occurrences(text, "Requesting PIN for hardware token..."), 1u);
     EXPECT_NE(text.find("    SUCCESS! Private key retrieved from PKCS#11 token"), std::string::npos);
     EXPECT_EQ(text.find(PIN), std::string::npos);
+}
+
+TEST_F(TokenE2e, ForwardedRequestGetsThePrimarysDialog) {
+    HostProcess primary(options());
+    primary.send(R"({"operation":"version"})");
+    ASSERT_TRUE(primary.receive());  // in its loop, serving forwarded requests
+    auto o = options();
+    o.args = {"-Dtalvor-ipc-timeout-ms=60000"};
+    HostProcess secondary(o);
+
+    x.actOnWindow(TITLE, "xdotool type --delay 20 " + PIN + "; xdotool key Return");
+    const auto reply = sign(secondary, "encaminhado");
+    EXPECT_TRUE(opensslVerifies(reply, "encaminhado")) << reply << "\n" << log();
+    secondary.closeInput();
+    secondary.wait();
 }
 
 TEST_F(TokenE2e, CancelAndWrongPinLeaveTheKeyInaccessible) {
