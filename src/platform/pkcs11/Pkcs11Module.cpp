@@ -76,13 +76,14 @@ std::shared_ptr<Pkcs11Module> Pkcs11Module::load(const std::string& path) {
 
 std::vector<CK_SLOT_ID> Pkcs11Module::slots(bool tokenPresent) const {
     const CK_BBOOL present = tokenPresent ? CK_TRUE : CK_FALSE;
-    for (;;) {
+    // Tokens may come and go between the two calls; a few retries settle it.
+    for (int attempt = 0;; ++attempt) {
         CK_ULONG count = 0;
         check(functions_->C_GetSlotList(present, nullptr, &count), "C_GetSlotList");
         std::vector<CK_SLOT_ID> ids(count);
         if (count == 0) return ids;
         CK_RV rv = functions_->C_GetSlotList(present, ids.data(), &count);
-        if (rv == CKR_BUFFER_TOO_SMALL) continue;  // a token came in between the calls
+        if (rv == CKR_BUFFER_TOO_SMALL && attempt < 8) continue;
         check(rv, "C_GetSlotList");
         ids.resize(count);
         return ids;
