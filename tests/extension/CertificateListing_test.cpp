@@ -205,3 +205,21 @@ TEST_F(Listing, AnEmptyStoreOrOneWithoutIcpCertificatesListsNothing) {
     EXPECT_EQ(list(), json::array());
     EXPECT_TRUE(logged("Executing loadCertsFromKeystore"));
 }
+
+TEST_F(Listing, ACertificateThatCannotBeDecodedIsLoggedAndSkipped) {
+    // A store holding one certificate its reader cannot decode.
+    class OneBroken : public MemoryKeyStore {
+    public:
+        std::shared_ptr<const X509Certificate> getCertificate(std::string_view alias) const override {
+            if (alias == "broken") throw platform::CertificateParsingError("bad issuer name");
+            return MemoryKeyStore::getCertificate(alias);
+        }
+    } broken;
+    broken.load(nullptr);
+    broken.setEntry("broken", fixture("person"));
+    broken.setEntry("company", fixture("company"));
+    json out = json::array();
+    TalvorHostExtension::loadCertsFromKeystore(&broken, out, std::nullopt, std::nullopt);
+    EXPECT_EQ(aliases(out), std::vector<std::string>{"COMPANY"});
+    EXPECT_TRUE(logged("Cert : broken is not ICP-Brasil or not CPF/CNPJ bad issuer name"));
+}

@@ -31,6 +31,10 @@ public:
 // A memory store whose key reads can be made to fail.
 class Store : public MemoryKeyStore {
 public:
+    std::shared_ptr<const X509Certificate> getCertificate(std::string_view alias) const override {
+        if (alias == "undecodable") throw platform::CertificateParsingError("bad issuer name");
+        return MemoryKeyStore::getCertificate(alias);
+    }
     std::shared_ptr<const platform::PrivateKey> getKey(std::string_view alias,
                                                        const platform::Secret* password) const override {
         ++keyReads;
@@ -131,6 +135,7 @@ TEST_F(Lookup, AnUnknownSerialLeavesTheNotFoundReason) {
 TEST_F(Lookup, ASoftwareKeyComesFromTheStoreWhateverTheSerialsWriting) {
     Host host;
     auto key = std::make_shared<FakeKey>();
+    host.store->setEntry("undecodable", fixture("person-a1"));
     host.store->setEntry("no certificate", nullptr);
     host.store->setEntry("person-a1", fixture("person-a1"), key);
     for (const std::string& serial : {serialOf("person-a1"), hexWithColons("person-a1"),
@@ -141,6 +146,7 @@ TEST_F(Lookup, ASoftwareKeyComesFromTheStoreWhateverTheSerialsWriting) {
         EXPECT_EQ(found->getPrivateKey(), key);
     }
     EXPECT_TRUE(logged("No certificate found for alias: no certificate"));
+    EXPECT_TRUE(logged("Cert : undecodable cannot be read bad issuer name"));
     EXPECT_TRUE(logged("Certificate serial FOUND - Has private key: true"));
     EXPECT_TRUE(logged("Certificate type: A1/A2 (software)"));
     EXPECT_TRUE(logged("Private key obtained via CAPI (getKey) for alias: person-a1"));

@@ -90,8 +90,8 @@ std::string TalvorHostExtension::normalizeSerial(const std::optional<std::string
 void TalvorHostExtension::loadCertsFromKeystore(const platform::KeyStore* store, json& certificates,
                                                 const std::optional<std::string>& serial,
                                                 const std::optional<std::string>& cpf) {
-    if (!store) throw platform::Exception("No certificate store on this system");
     Utils::log("Executing loadCertsFromKeystore");
+    if (!store) throw platform::Exception("No certificate store on this system");
     std::optional<std::string> serialFilter;
     if (serial) {
         serialFilter = normalizeSerial(serial);
@@ -101,9 +101,11 @@ void TalvorHostExtension::loadCertsFromKeystore(const platform::KeyStore* store,
     // By encoding, not serial: certificates of different issuers may share one.
     std::set<std::vector<std::uint8_t>> listed;
     for (const std::string& alias : store->aliases()) {
-        std::shared_ptr<const platform::X509Certificate> certificate = store->getCertificate(alias);
+        std::shared_ptr<const platform::X509Certificate> certificate;
         cert::ext::icpbrasil::CertificadoICPBrasilPtr view;
         try {
+            // One certificate that cannot be decoded must not hide the others.
+            certificate = store->getCertificate(alias);
             view = CertificadoICPBrasil::getInstance(certificate);
         } catch (const std::exception& e) {
             Utils::log("Cert : " + alias + " is not ICP-Brasil or not CPF/CNPJ " + platform::messageOf(e));

@@ -67,7 +67,13 @@ std::shared_ptr<const pkcs11::CertificatePrivateKey> TalvorHostExtension::getPri
 
     for (const std::string& alias : keyStore->aliases()) {
         Utils::log("Verifying certificate with alias : " + alias);
-        std::shared_ptr<const platform::X509Certificate> certificate = keyStore->getCertificate(alias);
+        std::shared_ptr<const platform::X509Certificate> certificate;
+        try {
+            certificate = keyStore->getCertificate(alias);
+        } catch (const std::exception& e) {
+            // One certificate that cannot be decoded must not hide the others.
+            Utils::log("Cert : " + alias + " cannot be read " + platform::messageOf(e));
+        }
         if (!certificate) {
             Utils::log("No certificate found for alias: " + alias);
             continue;
@@ -149,7 +155,7 @@ std::shared_ptr<const pkcs11::CertificatePrivateKey> TalvorHostExtension::getPri
         key = tryGetPrivateKeyFromWindowsPKCS11Token(certificate);
     } catch (const std::exception& e) {
         // The token way never fails the lookup: the store way comes next.
-        Utils::log("Error : " + platform::messageOf(e));
+        Utils::log("Token key lookup failed: " + platform::messageOf(e));
         key = nullptr;
     }
     if (key) return key;
