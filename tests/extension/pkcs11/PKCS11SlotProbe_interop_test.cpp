@@ -123,6 +123,10 @@ TEST_F(ProbeTest, ModuleFailuresAreLoggedAndGiveNoSlot) {
     EXPECT_FALSE(PKCS11SlotProbe::discoverCertificateSlotViaCKI(garbage, *wanted));
     EXPECT_TRUE(logged("  CKI discovery failed for " + garbage + ": "));
 
+    // OpenSC with no card reader on the machine has no token to look at.
+    EXPECT_FALSE(PKCS11SlotProbe::discoverCertificateSlotViaCKI("/usr/lib/x86_64-linux-gnu/opensc-pkcs11.so", *wanted));
+    EXPECT_TRUE(logged("  No slots with token present"));
+
     // A module whose configuration is gone refuses to initialise.
     const auto broken = (hsm.dir() / "broken.so").string();
     std::filesystem::copy_file(hsm.module(), broken);
