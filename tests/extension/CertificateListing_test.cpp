@@ -10,6 +10,7 @@
 #include "platform/X509Certificate.hpp"
 #include "platform/codec/Base64.hpp"
 #include "platform/keystore/memory/MemoryKeyStore.hpp"
+#include "platform/keystore/nss/NssKeyStore.hpp"
 #include "support/IcpPki.hpp"
 #include "support/NssDb.hpp"
 #include "support/TestEnv.hpp"
@@ -222,4 +223,21 @@ TEST_F(Listing, ACertificateThatCannotBeDecodedIsLoggedAndSkipped) {
     TalvorHostExtension::loadCertsFromKeystore(&broken, out, std::nullopt, std::nullopt);
     EXPECT_EQ(aliases(out), std::vector<std::string>{"COMPANY"});
     EXPECT_TRUE(logged("Cert : broken is not ICP-Brasil or not CPF/CNPJ bad issuer name"));
+}
+
+TEST_F(Listing, TheLinuxHostOpensThePersonalStoreAndAnswersItsFailuresAsJson) {
+    // HOME without a database: an empty store.
+    ::setenv("HOME", runtime.path().c_str(), 1);
+    TalvorHostExtension host;
+    EXPECT_TRUE(host.isLinux);
+    EXPECT_FALSE(host.isWindows || host.isMac);
+    ASSERT_TRUE(host.keyStore);
+    EXPECT_EQ(host.keyStore->type(), "Windows-MY");
+    EXPECT_TRUE(logged("Linux keystore initialized."));
+    EXPECT_TRUE(logged("Linux keystore loaded successfully. Total aliases: 0"));
+    EXPECT_EQ(TalvorHostExtension::process(host, R"({"operation":"listcerts"})"), R"({"certificates":[],"success":true})");
+
+    host.keyStore = std::make_unique<platform::NssKeyStore>(runtime / "db");  // never loaded
+    EXPECT_EQ(TalvorHostExtension::process(host, R"({"operation":"listcerts"})"),
+              R"({"success":false,"message":"Error Getting Certificates : Keystore not loaded"})");
 }

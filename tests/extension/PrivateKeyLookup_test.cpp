@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "digitalsignatures/extension/TalvorHostExtension.hpp"
+#include "digitalsignatures/extension/pkcs11/PKCS11PrivateKeyAndProvider.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
 #include "platform/SystemProperties.hpp"
 #include "platform/X509Certificate.hpp"

@@ -4,6 +4,7 @@
 
 #include "digitalsignatures/extension/CacheManager.hpp"
 #include "digitalsignatures/extension/TalvorHostExtension.hpp"
+#include "digitalsignatures/extension/pkcs11/PKCS11PrivateKeyAndProvider.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
 #include "platform/Exception.hpp"
 #include "platform/SystemProperties.hpp"

@@ -2,6 +2,7 @@
 #include <openssl/evp.h>
 
 #include "digitalsignatures/extension/TalvorHostExtension.hpp"
+#include "digitalsignatures/extension/pkcs11/PKCS11PrivateKeyAndProvider.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
 #include "platform/Ascii.hpp"
 #include "platform/Exception.hpp"

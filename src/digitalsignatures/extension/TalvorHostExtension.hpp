@@ -8,7 +8,6 @@
 
 #include "digitalsignatures/extension/ReasonHolder.hpp"
 #include "digitalsignatures/extension/pkcs11/CertificatePrivateKey.hpp"
-#include "digitalsignatures/extension/pkcs11/PKCS11PrivateKeyAndProvider.hpp"
 #include "platform/keystore/KeyStore.hpp"
 
 namespace platform {

@@ -17,6 +17,7 @@
 #include "platform/Ascii.hpp"
 #include "platform/Exception.hpp"
 #include "platform/X509Certificate.hpp"
+#include "platform/keystore/KeyStoreException.hpp"
 
 namespace platform {
 
@@ -167,7 +168,7 @@ void NssKeyStore::load(const Secret* /*password*/) {
 }
 
 void NssKeyStore::requireLoaded() const {
-    if (!loaded_) throw Exception("Keystore not loaded");
+    if (!loaded_) throw KeyStoreException("Keystore not loaded");
 }
 
 std::size_t NssKeyStore::size() const {
