@@ -188,6 +188,21 @@ TEST_F(TokenKeyLookupTest, ModulesComeFromTheVariableThenP11KitThenTheScan) {
     EXPECT_TRUE(logged("PKCS11_DLL_PATH entry is not an absolute path, ignored: relative.so"));
 }
 
+TEST_F(TokenKeyLookupTest, ScanLeavesOutThePersonalStoresOwnModules) {
+    // NSS's software token sorts before most card drivers and holds the
+    // personal store, where a token's certificate may sit without its key.
+    const auto base = logDir.path();
+    fs::create_directories(base / "scan");
+    fs::copy_file(hsm.module(), base / "scan" / "libsoftokn3.so");
+    fs::copy_file(hsm.module(), base / "scan" / "vendor.so");
+    fs::create_symlink(base / "scan" / "libsoftokn3.so", base / "scan" / "alias.so");
+    ::unsetenv("PKCS11_DLL_PATH");
+
+    PKCS11TokenKeyLookup l(pins, ModuleSources{{}, base, {(base / "scan").string()}});
+    EXPECT_EQ(l.detectWindowsPKCS11Libraries(), std::vector<std::string>{(base / "scan" / "vendor.so").string()});
+    EXPECT_TRUE(logged("Skipping the personal store's own module: " + (base / "scan" / "libsoftokn3.so").string()));
+}
+
 TEST_F(TokenKeyLookupTest, ExtraConfigurationLinesJoinTheStoreConfiguration) {
     const auto file = logDir / "extras.cfg";
     testenv::writeFile(file, "\n# tuned for the reader\r\n   \nshowInfo = true");

@@ -120,6 +120,26 @@ std::vector<std::string> PKCS11TokenKeyLookup::p11kitModules() const {
     return out;
 }
 
+namespace {
+
+// NSS's software token and its helpers export C_GetFunctionList too. In this
+// process they already serve the personal store, which may hold a token's
+// certificate without its key: probing them would "find" the token there.
+bool isPersonalStoreModule(const std::string& path) {
+    static constexpr std::string_view names[] = {"libsoftokn3.so", "libnssdbm3.so", "libfreebl3.so",
+                                                 "libfreeblpriv3.so"};
+    std::error_code ec;
+    const auto real = fs::canonical(path, ec);
+    for (const auto& candidate : {fs::path(path).filename(), ec ? fs::path() : real.filename()}) {
+        for (auto name : names) {
+            if (candidate == name) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::string> PKCS11TokenKeyLookup::detectWindowsPKCS11Libraries() const {
     std::vector<std::string> result;
     std::set<std::string> seen;
@@ -150,7 +170,13 @@ std::vector<std::string> PKCS11TokenKeyLookup::detectWindowsPKCS11Libraries() co
         Utils::log("PKCS#11 module registered with p11-kit: " + module);
         add(module);
     }
-    for (const auto& path : PKCS11DllScanner::detect(sources_.scanRoots)) add(path);
+    for (const auto& path : PKCS11DllScanner::detect(sources_.scanRoots)) {
+        if (isPersonalStoreModule(path)) {
+            Utils::log("Skipping the personal store's own module: " + path);
+            continue;
+        }
+        add(path);
+    }
     return result;
 }
 
