@@ -39,18 +39,20 @@ public:
     std::shared_ptr<const platform::PrivateKey> getKey(std::string_view alias,
                                                        const platform::Secret* password) const override {
         ++keyReads;
+        lastPassword = password ? std::optional<std::string>(std::string(password->view())) : std::nullopt;
         if (failKeyReads) throw platform::Exception("key read refused");
         return MemoryKeyStore::getKey(alias, password);
     }
     bool failKeyReads = false;
     mutable int keyReads = 0;
+    mutable std::optional<std::string> lastPassword;
 };
 
 // The host on a memory store, with the token way under the test's control.
 class Host : public TalvorHostExtension {
 public:
-    Host()
-        : TalvorHostExtension("Linux", [](std::string_view) { return std::make_unique<Store>(); }),
+    explicit Host(std::string os = "Linux")
+        : TalvorHostExtension(std::move(os), [](std::string_view) { return std::make_unique<Store>(); }),
           store(static_cast<Store*>(keyStore.get())) {}
 
     std::shared_ptr<const pkcs11::CertificatePrivateKey> tryGetPrivateKeyFromWindowsPKCS11Token(
@@ -246,4 +248,18 @@ TEST_F(Lookup, AStoreThatCannotBeWalkedFailsTheLookup) {
     host.keyStore = std::make_unique<MemoryKeyStore>();  // never loaded
     ReasonHolder reason;
     EXPECT_ANY_THROW(host.lookup("1", reason));
+}
+
+TEST_F(Lookup, OnMacOsAHardwareKeyIsReadFromTheKeychainWithThePlaceholder) {
+    Host mac("Mac OS X");
+    mac.store->setEntry("person", fixture("person"), std::make_shared<FakeKey>());  // A3
+    ReasonHolder reason;
+    EXPECT_NE(mac.lookup(serialOf("person"), reason), nullptr);
+    EXPECT_EQ(mac.tokenTries, 0);
+    EXPECT_EQ(mac.store->lastPassword, "KXQVZ");
+
+    Host onLinux;
+    onLinux.store->setEntry("person", fixture("person"), std::make_shared<FakeKey>());
+    EXPECT_NE(onLinux.lookup(serialOf("person"), reason), nullptr);
+    EXPECT_EQ(onLinux.store->lastPassword, std::nullopt);
 }
