@@ -1,5 +1,8 @@
 #include "digitalsignatures/cert/ext/icpbrasil/DadoPessoa.hpp"
 
+#include "platform/Intl.hpp"
+#include "digitalsignatures/cert/ext/icpbrasil/ICPBrasilHelper.hpp"
+
 #include <chrono>
 #include <stdexcept>
 
@@ -14,16 +17,6 @@ namespace digitalsignatures::cert::ext::icpbrasil {
 namespace {
 
 constexpr int32_t kDateEnd = 8, kCpfEnd = 19, kPisEnd = 30, kRgEnd = 45;
-
-icu::UnicodeString unicode(std::string_view s) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-std::string utf8(const icu::UnicodeString& u) {
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
 
 // Blank: every unit U+0020 or below.
 bool isBlank(const icu::UnicodeString& u) {
@@ -44,16 +37,7 @@ std::optional<std::string> withoutLeadingZeros(const icu::UnicodeString& field) 
     if (isBlank(field)) return std::nullopt;
     int32_t i = 0;
     while (i < field.length() && field.charAt(i) == u'0') ++i;
-    return utf8(field.tempSubString(i));
-}
-
-std::string leftPadded(const std::optional<std::string>& value, int32_t width) {
-    icu::UnicodeString u = unicode(value.value_or(std::string()));
-    if (u.length() >= width) return utf8(u.tempSubString(0, width));
-    icu::UnicodeString out;
-    for (int32_t i = 0; i < width - u.length(); ++i) out.append(u'0');
-    out.append(u);
-    return utf8(out);
+    return platform::intl::toUtf8(field.tempSubString(i));
 }
 
 }  // namespace
@@ -69,23 +53,23 @@ DadoPessoa::DadoPessoa(std::optional<platform::DateValue> dataNascimento, std::o
 
 std::optional<DadoPessoa> DadoPessoa::fromOtherNameString(std::optional<std::string_view> text) {
     if (!text) return std::nullopt;
-    const icu::UnicodeString u = unicode(*text);
+    const icu::UnicodeString u = platform::intl::fromUtf8(*text);
     if (isBlank(u)) return std::nullopt;
     if (u.length() < kRgEnd) {
         throw CertificateException(std::make_exception_ptr(std::out_of_range(
             "person data has " + std::to_string(u.length()) + " characters, at least 45 expected")));
     }
     DadoPessoa record;
-    record.cpf_ = utf8(u.tempSubStringBetween(kDateEnd, kCpfEnd));
+    record.cpf_ = platform::intl::toUtf8(u.tempSubStringBetween(kDateEnd, kCpfEnd));
     record.pis_ = withoutLeadingZeros(u.tempSubStringBetween(kCpfEnd, kPisEnd));
     record.rg_ = withoutLeadingZeros(u.tempSubStringBetween(kPisEnd, kRgEnd));
-    record.emissorRG_ = utf8(trimmed(u.tempSubString(kRgEnd)));
+    record.emissorRG_ = platform::intl::toUtf8(trimmed(u.tempSubString(kRgEnd)));
 
     const icu::UnicodeString date = u.tempSubStringBetween(0, kDateEnd);
     icu::UnicodeString withoutZeros = date;
     withoutZeros.findAndReplace(u"0", u"");
     if (!isBlank(date) && !isBlank(withoutZeros)) {
-        const std::string dateText = utf8(date);
+        const std::string dateText = platform::intl::toUtf8(date);
         const auto when = platform::parseDateLenient(ConstantesICPBrasil::FORMATO_DATA, dateText);
         if (!when) {
             throw CertificateException(std::make_exception_ptr(
@@ -100,9 +84,9 @@ std::string DadoPessoa::toOtherNameString(const DadoPessoa& record) {
     const platform::DateValue date = record.dataNascimento_.value_or(
         std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()));
     std::string out = platform::formatDate(ConstantesICPBrasil::FORMATO_DATA, date);
-    out += leftPadded(record.cpf_, kCpfEnd - kDateEnd);
-    out += leftPadded(record.pis_, kPisEnd - kCpfEnd);
-    out += leftPadded(record.rg_, kRgEnd - kPisEnd);
+    out += ICPBrasilHelper::getNumericValue(record.cpf_, kCpfEnd - kDateEnd);
+    out += ICPBrasilHelper::getNumericValue(record.pis_, kPisEnd - kCpfEnd);
+    out += ICPBrasilHelper::getNumericValue(record.rg_, kRgEnd - kPisEnd);
     out += record.emissorRG_.value_or(std::string());
     return out;
 }

@@ -1,5 +1,8 @@
 #include "digitalsignatures/cert/ext/icpbrasil/ICPBrasilHelper.hpp"
 
+#include "platform/Intl.hpp"
+#include "digitalsignatures/util/ValueTraits.hpp"
+
 #include <chrono>
 #include <stdexcept>
 
@@ -20,22 +23,6 @@ using platform::der::Object;
 using C = ConstantesICPBrasil;
 
 namespace {
-
-icu::UnicodeString unicode(std::string_view s) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-std::string utf8(const icu::UnicodeString& u) {
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
-
-bool isBlank(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) > 0x20) return false;
-    return true;
-}
 
 struct OtherName {
     std::string oid;
@@ -192,12 +179,12 @@ std::optional<Object> ICPBrasilHelper::toDerSequence(std::span<const std::uint8_
 }
 
 std::string ICPBrasilHelper::toString(std::span<const std::uint8_t> bytes) {
-    return utf8(icu::UnicodeString::fromUTF8(
-        icu::StringPiece(reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size()))));
+    return platform::intl::toUtf8(
+        platform::intl::fromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
 }
 
 std::optional<platform::DateValue> ICPBrasilHelper::getDateFromString(std::optional<std::string_view> text) {
-    if (!text || isBlank(*text)) return std::nullopt;
+    if (!text || util::traits::isBlank(*text)) return std::nullopt;
     auto when = platform::parseDateLenient(C::FORMATO_DATA, *text);
     if (!when) throw platform::ParseException("Unparseable date: \"" + std::string(*text) + "\"", std::string(*text), 0);
     return when;
@@ -218,7 +205,7 @@ std::string ICPBrasilHelper::getTextValue(std::optional<std::string_view> text, 
 }
 
 std::optional<std::string> ICPBrasilHelper::getValueFromNumeric(std::optional<std::string_view> text) {
-    if (!text || isBlank(*text)) return std::nullopt;
+    if (!text || util::traits::isBlank(*text)) return std::nullopt;
     const std::size_t first = text->find_first_not_of('0');
     return std::string(first == std::string_view::npos ? std::string_view() : text->substr(first));
 }
@@ -226,20 +213,20 @@ std::optional<std::string> ICPBrasilHelper::getValueFromNumeric(std::optional<st
 std::string ICPBrasilHelper::lpad(std::optional<std::string_view> value, char16_t fill, int width) {
     util::Assert::notNull(value, "value");
     if (width < 0) throw std::out_of_range("negative width: " + std::to_string(width));
-    const icu::UnicodeString u = unicode(*value);
-    if (u.length() >= width) return utf8(u.tempSubString(0, width));
+    const icu::UnicodeString u = platform::intl::fromUtf8(*value);
+    if (u.length() >= width) return platform::intl::toUtf8(u.tempSubString(0, width));
     icu::UnicodeString out;
     for (int i = u.length(); i < width; ++i) out.append(fill);
-    return utf8(out.append(u));
+    return platform::intl::toUtf8(out.append(u));
 }
 
 std::string ICPBrasilHelper::rpad(std::optional<std::string_view> value, char16_t fill, int width) {
     util::Assert::notNull(value, "value");
     if (width < 0) throw std::out_of_range("negative width: " + std::to_string(width));
-    icu::UnicodeString u = unicode(*value);
-    if (u.length() >= width) return utf8(u.tempSubString(0, width));
+    icu::UnicodeString u = platform::intl::fromUtf8(*value);
+    if (u.length() >= width) return platform::intl::toUtf8(u.tempSubString(0, width));
     for (int i = u.length(); i < width; ++i) u.append(fill);
-    return utf8(u);
+    return platform::intl::toUtf8(u);
 }
 
 }  // namespace digitalsignatures::cert::ext::icpbrasil
