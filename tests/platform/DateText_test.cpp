@@ -1,6 +1,8 @@
 #include "platform/DateText.hpp"
 
 #include <gtest/gtest.h>
+
+#include "support/IntlGuard.hpp"
 #include <unicode/timezone.h>
 
 #include <memory>
@@ -10,17 +12,7 @@ using platform::DateValue;
 
 namespace {
 
-// Sets ICU's default zone for one test and puts the previous one back.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* id) : saved_(icu::TimeZone::createDefault()) {
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(id));
-    }
-    ~ZoneGuard() { icu::TimeZone::adoptDefault(saved_.release()); }
-
-private:
-    std::unique_ptr<icu::TimeZone> saved_;
-};
+using testenv::ZoneGuard;
 
 DateValue utc(int y, unsigned m, unsigned d, int h = 0) {
     return time_point_cast<milliseconds>(sys_days(year(y) / month(m) / day(d)) + hours(h));

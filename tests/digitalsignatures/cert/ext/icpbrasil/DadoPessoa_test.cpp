@@ -1,6 +1,8 @@
 #include "digitalsignatures/cert/ext/icpbrasil/DadoPessoa.hpp"
 
 #include <gtest/gtest.h>
+
+#include "support/IntlGuard.hpp"
 #include <unicode/timezone.h>
 
 #include <memory>
@@ -19,17 +21,7 @@ using platform::DateValue;
 
 namespace {
 
-// Sets the process's local zone (ICU's default) for one test.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* id) : saved_(icu::TimeZone::createDefault()) {
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(id));
-    }
-    ~ZoneGuard() { icu::TimeZone::adoptDefault(saved_.release()); }
-
-private:
-    std::unique_ptr<icu::TimeZone> saved_;
-};
+using testenv::ZoneGuard;
 
 // Local midnight in America/Sao_Paulo (-03:00 outside summer time).
 DateValue saoPaulo(int y, unsigned m, unsigned d, int offsetHours = 3) {
