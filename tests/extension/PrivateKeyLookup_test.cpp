@@ -112,6 +112,9 @@ TEST_F(Lookup, HardwareIsTheFirstIcpPolicyOfTypeThreeOrFourModuloHundred) {
         {"1.2.3.4,2.16.76.1.3.3", false, "No ICP-Brasil policy OID found " + DASH + " assuming software (A1). All policy OIDs: [1.2.3.4, 2.16.76.1.3.3]"},
         {"", false, "No Certificate Policies extension found " + DASH + " assuming software (A1)"},
         {"DER:3000", false, "No ICP-Brasil policy OID found " + DASH + " assuming software (A1). All policy OIDs: []"},
+        // A CPS pointer written as UTF8String instead of IA5String: only the identifiers count.
+        {"DER:302230200606604C010203013016301406082B060105050702010C08687474703A2F2F78", true,
+         "ICP-Brasil policy OID: 2.16.76.1.2.3.1" + ARROW + "type=3" + ARROW + "HARDWARE (A3/A4)"},
         {"2.16.76.1.2.99999999999.1", false, "Error detecting certificate type: For input string: \"99999999999\" " + DASH + " assuming software (A1)"},
     };
     int n = 0;

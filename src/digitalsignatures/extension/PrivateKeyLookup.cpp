@@ -2,12 +2,10 @@
 #include <charconv>
 #include <cstdlib>
 
-#include <openssl/x509v3.h>
-
 #include "digitalsignatures/extension/TalvorHostExtension.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
 #include "platform/Exception.hpp"
-#include "platform/OpenSsl.hpp"
+#include "platform/Der.hpp"
 #include "platform/X509Certificate.hpp"
 
 namespace digitalsignatures::extension {
@@ -24,24 +22,6 @@ bool equalsIgnoreCaseAscii(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::tolower(x) == std::tolower(y);
            });
-}
-
-struct PoliciesDeleter {
-    void operator()(CERTIFICATEPOLICIES* p) const noexcept { CERTIFICATEPOLICIES_free(p); }
-};
-struct OctetStringDeleter {
-    void operator()(ASN1_OCTET_STRING* p) const noexcept { ASN1_OCTET_STRING_free(p); }
-};
-
-std::string oidText(const ASN1_OBJECT* oid) {
-    char buffer[128];
-    int n = OBJ_obj2txt(buffer, sizeof buffer, oid, 1);
-    if (n <= 0) throw platform::Exception("unreadable policy identifier");
-    if (static_cast<std::size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(n));
-    std::string long_(static_cast<std::size_t>(n) + 1, '\0');
-    OBJ_obj2txt(long_.data(), n + 1, oid, 1);
-    long_.resize(static_cast<std::size_t>(n));
-    return long_;
 }
 
 int policyType(std::string_view arcs) {
@@ -170,19 +150,20 @@ bool TalvorHostExtension::isHardwareCertificate(const platform::X509Certificate&
             Utils::log("No Certificate Policies extension found " + std::string(DASH) + " assuming software (A1)");
             return false;
         }
-        const unsigned char* p = value->data();
-        std::unique_ptr<ASN1_OCTET_STRING, OctetStringDeleter> wrapped(
-            d2i_ASN1_OCTET_STRING(nullptr, &p, static_cast<long>(value->size())));
-        if (!wrapped) throw platform::ossl::OpenSslError("d2i_ASN1_OCTET_STRING");
-        const unsigned char* q = ASN1_STRING_get0_data(wrapped.get());
-        const int length = ASN1_STRING_length(wrapped.get());
-        std::unique_ptr<CERTIFICATEPOLICIES, PoliciesDeleter> policies(d2i_CERTIFICATEPOLICIES(nullptr, &q, length));
-        if (!policies || q != ASN1_STRING_get0_data(wrapped.get()) + length)
-            throw platform::Exception("certificate policies are not a DER sequence of PolicyInformation");
+        // Only the identifiers are read: a qualifier written in an unusual
+        // form does not hide the certificate's type.
+        const auto outer = platform::der::readAll(*value);
+        if (outer.size() != 1 || !outer[0].isOctetString())
+            throw platform::der::DerError("certificate policies extension is not an OCTET STRING");
+        const auto inner = platform::der::readAll(outer[0].content());
+        if (inner.size() != 1 || !inner[0].isSequence())
+            throw platform::der::DerError("certificate policies are not a DER SEQUENCE");
 
         std::string all;
-        for (int i = 0; i < sk_POLICYINFO_num(policies.get()); ++i) {
-            const std::string oid = oidText(sk_POLICYINFO_value(policies.get(), i)->policyid);
+        for (const auto& information : inner[0].children()) {
+            if (!information.isSequence() || information.children().empty())
+                throw platform::der::DerError("policy information is not a SEQUENCE");
+            const std::string oid = information.children().front().oid();
             if (!all.empty()) all += ", ";
             all += oid;
             if (!oid.starts_with(ICP_POLICY_PREFIX)) continue;
