@@ -188,6 +188,24 @@ TEST_F(TokenKeyLookupTest, ModulesComeFromTheVariableThenP11KitThenTheScan) {
     EXPECT_TRUE(logged("PKCS11_DLL_PATH entry is not an absolute path, ignored: relative.so"));
 }
 
+TEST_F(TokenKeyLookupTest, OnlyEmptyPiecesBeforeANamedPathAreReported) {
+    struct Case {
+        const char* value;
+        int missing;  // "does not exist" lines for the empty piece
+    };
+    for (const Case c : {Case{"", 1}, Case{";", 0}, Case{";;", 0}}) {
+        std::filesystem::remove(Utils::logPath());
+        ::setenv("PKCS11_DLL_PATH", c.value, 1);
+        EXPECT_TRUE(lookup().detectWindowsPKCS11Libraries().empty()) << c.value;
+        const auto text = log();
+        int lines = 0;
+        for (auto at = text.find("does not exist: \r\n"); at != std::string::npos;
+             at = text.find("does not exist: \r\n", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.missing) << "'" << c.value << "'\n" << text;
+    }
+}
+
 TEST_F(TokenKeyLookupTest, ScanLeavesOutThePersonalStoresOwnModules) {
     // NSS's software token sorts before most card drivers and holds the
     // personal store, where a token's certificate may sit without its key.

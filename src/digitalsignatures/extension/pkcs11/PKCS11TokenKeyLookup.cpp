@@ -41,8 +41,10 @@ std::string randomUuid() {
     return out;
 }
 
-// The pieces of PKCS11_DLL_PATH: split at ";", empty pieces at the end dropped.
+// The pieces of PKCS11_DLL_PATH: split at ";", empty pieces at the end
+// dropped; an empty value is one empty piece.
 std::vector<std::string> splitPaths(const std::string& value) {
+    if (value.empty()) return {value};
     std::vector<std::string> pieces;
     std::size_t start = 0;
     for (;;) {
@@ -51,7 +53,7 @@ std::vector<std::string> splitPaths(const std::string& value) {
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    while (pieces.size() > 1 && pieces.back().empty()) pieces.pop_back();
+    while (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
     return pieces;
 }
 
