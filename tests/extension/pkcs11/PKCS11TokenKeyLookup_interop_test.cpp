@@ -229,6 +229,10 @@ TEST_F(TokenKeyLookupTest, ExtraConfigurationLinesJoinTheStoreConfiguration) {
     EXPECT_EQ(extra, "# tuned for the reader\nshowInfo = true\n");
     EXPECT_TRUE(logged("Config file path: " + fs::absolute(file).string()));
     EXPECT_EQ(PKCS11TokenKeyLookup(pins, ModuleSources{}, logDir / "absent.cfg").loadPKCS11ExtraConfig(), "");
+    // Not UTF-8 (a Latin-1 comment): the file is not used at all.
+    testenv::writeFile(logDir / "latin1.cfg", "showInfo = true\n# leitor padr\xE3o\n");
+    EXPECT_EQ(PKCS11TokenKeyLookup(pins, ModuleSources{}, logDir / "latin1.cfg").loadPKCS11ExtraConfig(), "");
+    EXPECT_TRUE(logged("Error reading pkcs11_extras.cfg: Input length = 1\r\n"));
 
     const auto a = PKCS11TokenKeyLookup::configurationText("/m/lib.so", 2, extra);
     const auto b = PKCS11TokenKeyLookup::configurationText("/m/lib.so", 2, "");

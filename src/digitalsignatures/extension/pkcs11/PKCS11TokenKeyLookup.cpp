@@ -223,7 +223,8 @@ std::string PKCS11TokenKeyLookup::loadPKCS11ExtraConfig() const noexcept {
         if (!in) throw platform::Exception(extraConfig_.string() + " (cannot be opened)");
         std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (in.bad()) throw platform::Exception(extraConfig_.string() + " (read error)");
-        content = Utils::decodeUtf8(content);
+        // A file that is not UTF-8 is not guessed at: none of it is used.
+        if (Utils::decodeUtf8(content) != content) throw platform::Exception("Input length = 1");
 
         std::string text;
         std::size_t start = 0;
