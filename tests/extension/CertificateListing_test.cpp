@@ -99,6 +99,8 @@ TEST(NormalizeSerial, HexBecomesDecimalAndDigitsStayAsWritten) {
         {"0:1a:2b", "6699"},  {"1a2b", "6699"}, {"\t1a\n2b ", "6699"}, {"0x0", "0"},     {"1 2", "12"},
         {"012", "012"},       {"6699", "6699"}, {"", ""},          {"  \t ", ""},      {std::nullopt, ""},
         {"0x00ff", "255"},
+        // The number reader takes one leading plus sign.
+        {"+ff", "255"},       {"0x+1A2B", "6699"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(TalvorHostExtension::normalizeSerial(in), out) << in.value_or("null");
 }
@@ -109,6 +111,8 @@ TEST_F(Listing, AnUnreadableHexSerialIsComparedAsCleanedText) {
                        "\"1G\""));
     EXPECT_EQ(TalvorHostExtension::normalizeSerial("0x"), "0X");
     EXPECT_EQ(TalvorHostExtension::normalizeSerial("ag"), "AG");
+    EXPECT_EQ(TalvorHostExtension::normalizeSerial("++ff"), "++FF");
+    EXPECT_EQ(TalvorHostExtension::normalizeSerial("0x+"), "0X+");
     // Without A-F nothing is read as hex, so nothing is warned about.
     EXPECT_EQ(TalvorHostExtension::normalizeSerial("12g"), "12G");
     EXPECT_FALSE(logged("Warning: Could not parse serial '12G', returning as is. Error: Not a hexadecimal integer: "

@@ -78,6 +78,9 @@ std::string TalvorHostExtension::normalizeSerial(const std::optional<std::string
         hex = cleaned;
     }
     if (!hex) return cleaned;
+    // A sign in front of the digits is part of the number's writing; "-" is
+    // already gone, "+" may stand.
+    if (hex->starts_with('+')) hex->remove_prefix(1);
     try {
         return platform::BigInteger::fromHex(*hex).toDecimal();
     } catch (const std::exception& e) {
