@@ -196,6 +196,10 @@ TEST_F(Dispatcher, WithoutAStoreSignIsInvalidAndListingFails) {
               R"({"success":false,"message":"invalid"})");
     EXPECT_TRUE(logged("Erro inesperado ao assinar"));
     EXPECT_THROW(TalvorHostExtension::process(host, R"({"operation":"listcerts"})"), platform::Exception);
+    // The walk states its filter before it finds there is no store.
+    EXPECT_THROW(TalvorHostExtension::process(host, R"({"operation":"getCertBySerial","serial":"0xff"})"),
+                 platform::Exception);
+    EXPECT_TRUE(logged("Filtering by normalized serial: 255 (original: 0xff)"));
     EXPECT_EQ(TalvorHostExtension::process(host, R"({"operation":"version"})"), R"({"success":true,"version":"1.3.5"})");
 }
 

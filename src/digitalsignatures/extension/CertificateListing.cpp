@@ -94,12 +94,12 @@ void TalvorHostExtension::loadCertsFromKeystore(const platform::KeyStore* store,
                                                 const std::optional<std::string>& serial,
                                                 const std::optional<std::string>& cpf) {
     Utils::log("Executing loadCertsFromKeystore");
-    if (!store) throw platform::Exception("No certificate store on this system");
     std::optional<std::string> serialFilter;
     if (serial) {
         serialFilter = normalizeSerial(serial);
         Utils::log("Filtering by normalized serial: " + *serialFilter + " (original: " + *serial + ")");
     }
+    if (!store) throw platform::Exception("No certificate store on this system");
 
     // By encoding, not serial: certificates of different issuers may share one.
     std::set<std::vector<std::uint8_t>> listed;
