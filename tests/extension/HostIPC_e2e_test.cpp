@@ -1,6 +1,8 @@
 // Forwarding between real host processes: one primary, secondaries beside it.
 #include <csignal>
 #include <gtest/gtest.h>
+
+#include <thread>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -148,6 +150,10 @@ TEST_F(HostIPCE2E, SecondaryWhosePrimaryIsGoneAnswersIpcError) {
     auto secondary = start("secondary", "300");
     secondary->send(VERSION);
     EXPECT_EQ(secondary->receive(), VERSION_REPLY);
+    // The primary deletes its claimed copy only after the reply is out: let it
+    // finish that cycle, so what is left later can only be the secondary's.
+    for (int i = 0; i < 500 && !names(ipcDir() / "requests").empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(names(ipcDir() / "requests").empty());
 
     primary->kill(SIGKILL);
     primary->wait();
