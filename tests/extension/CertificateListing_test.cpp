@@ -13,6 +13,7 @@
 #include "platform/keystore/nss/NssKeyStore.hpp"
 #include "support/IcpPki.hpp"
 #include "support/NssDb.hpp"
+#include "support/HostLog.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace digitalsignatures::extension;
@@ -62,18 +63,8 @@ platform::X509CertificatePtr issuerWithoutCommonName() {
 class Listing : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        platform::SystemProperties::set("talvor-dir", runtime.path().string());
-        Utils::setUp();
         icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("America/Sao_Paulo"));
         store.load(nullptr);
-    }
-    void TearDown() override { platform::SystemProperties::remove("talvor-dir"); }
-    bool logged(const std::string& line) const {
-        return testenv::readFile(runtime / "hostlog.txt").find(": " + line + "\r\n") != std::string::npos;
-    }
-    bool loggedStart(const std::string& text) const {
-        return testenv::readFile(runtime / "hostlog.txt").find(": " + text) != std::string::npos;
     }
     json list(const std::optional<std::string>& serial = std::nullopt,
               const std::optional<std::string>& cpf = std::nullopt) const {
@@ -87,7 +78,7 @@ protected:
         return out;
     }
 
-    testenv::TempDir runtime;
+    testenv::HostLog runtime;
     MemoryKeyStore store;
 };
 
@@ -107,7 +98,7 @@ TEST(NormalizeSerial, HexBecomesDecimalAndDigitsStayAsWritten) {
 
 TEST_F(Listing, AnUnreadableHexSerialIsComparedAsCleanedText) {
     EXPECT_EQ(TalvorHostExtension::normalizeSerial("0x1g"), "0X1G");
-    EXPECT_TRUE(logged("Warning: Could not parse serial '0X1G', returning as is. Error: Not a hexadecimal integer: "
+    EXPECT_TRUE(runtime.logged("Warning: Could not parse serial '0X1G', returning as is. Error: Not a hexadecimal integer: "
                        "\"1G\""));
     EXPECT_EQ(TalvorHostExtension::normalizeSerial("0x"), "0X");
     EXPECT_EQ(TalvorHostExtension::normalizeSerial("ag"), "AG");
@@ -115,7 +106,7 @@ TEST_F(Listing, AnUnreadableHexSerialIsComparedAsCleanedText) {
     EXPECT_EQ(TalvorHostExtension::normalizeSerial("0x+"), "0X+");
     // Without A-F nothing is read as hex, so nothing is warned about.
     EXPECT_EQ(TalvorHostExtension::normalizeSerial("12g"), "12G");
-    EXPECT_FALSE(logged("Warning: Could not parse serial '12G', returning as is. Error: Not a hexadecimal integer: "
+    EXPECT_FALSE(runtime.logged("Warning: Could not parse serial '12G', returning as is. Error: Not a hexadecimal integer: "
                         "\"12G\""));
 }
 
@@ -135,9 +126,9 @@ TEST_F(Listing, KeepsUnexpiredPersonAndCompanyCertificatesOnceEach) {
     const json entries = list();
     EXPECT_EQ(aliases(entries), (std::vector<std::string>{"PERSON", "JOSE AVILA DA CONCEICAO", "COMPANY", "HEX"}));
     // The reader's failure follows the fixed text.
-    EXPECT_TRUE(loggedStart("Cert : bad-san is not ICP-Brasil or not CPF/CNPJ "));
-    EXPECT_TRUE(loggedStart("Cert : no certificate is not ICP-Brasil or not CPF/CNPJ "));
-    EXPECT_FALSE(loggedStart("Cert : plain"));
+    EXPECT_TRUE(runtime.loggedStart("Cert : bad-san is not ICP-Brasil or not CPF/CNPJ "));
+    EXPECT_TRUE(runtime.loggedStart("Cert : no certificate is not ICP-Brasil or not CPF/CNPJ "));
+    EXPECT_FALSE(runtime.loggedStart("Cert : plain"));
 
     const auto person = fixture("person");
     const json& first = entries[0];
@@ -191,8 +182,8 @@ TEST_F(Listing, FiltersBySerialInAnyWritingOrByCpf) {
         {"  ", {}},
     };
     for (const auto& [serial, expected] : bySerial) EXPECT_EQ(aliases(list(serial)), expected) << serial;
-    EXPECT_TRUE(logged("Filtering by normalized serial: 6699 (original: 0:1a:2b)"));
-    EXPECT_TRUE(logged("Filtering by normalized serial:  (original:   )"));
+    EXPECT_TRUE(runtime.logged("Filtering by normalized serial: 6699 (original: 0:1a:2b)"));
+    EXPECT_TRUE(runtime.logged("Filtering by normalized serial:  (original:   )"));
 
     const std::pair<std::string, std::vector<std::string>> byCpf[] = {
         {testenv::kIcpPersonCpf, {"PERSON", "HEX", "DIGITS"}},
@@ -208,7 +199,7 @@ TEST_F(Listing, AnEmptyStoreOrOneWithoutIcpCertificatesListsNothing) {
     store.setEntry("plain", fixture("plain"));
     store.setEntry("root", fixture("root"));
     EXPECT_EQ(list(), json::array());
-    EXPECT_TRUE(logged("Executing loadCertsFromKeystore"));
+    EXPECT_TRUE(runtime.logged("Executing loadCertsFromKeystore"));
 }
 
 TEST_F(Listing, ACertificateThatCannotBeDecodedIsLoggedAndSkipped) {
@@ -226,19 +217,19 @@ TEST_F(Listing, ACertificateThatCannotBeDecodedIsLoggedAndSkipped) {
     json out = json::array();
     TalvorHostExtension::loadCertsFromKeystore(&broken, out, std::nullopt, std::nullopt);
     EXPECT_EQ(aliases(out), std::vector<std::string>{"COMPANY"});
-    EXPECT_TRUE(logged("Cert : broken is not ICP-Brasil or not CPF/CNPJ bad issuer name"));
+    EXPECT_TRUE(runtime.logged("Cert : broken is not ICP-Brasil or not CPF/CNPJ bad issuer name"));
 }
 
 TEST_F(Listing, TheLinuxHostOpensThePersonalStoreAndAnswersItsFailuresAsJson) {
     // HOME without a database: an empty store.
-    ::setenv("HOME", runtime.path().c_str(), 1);
+    ::setenv("HOME", runtime.dir().c_str(), 1);
     TalvorHostExtension host;
     EXPECT_TRUE(host.isLinux);
     EXPECT_FALSE(host.isWindows || host.isMac);
     ASSERT_TRUE(host.keyStore);
     EXPECT_EQ(host.keyStore->type(), "Windows-MY");
-    EXPECT_TRUE(logged("Linux keystore initialized."));
-    EXPECT_TRUE(logged("Linux keystore loaded successfully. Total aliases: 0"));
+    EXPECT_TRUE(runtime.logged("Linux keystore initialized."));
+    EXPECT_TRUE(runtime.logged("Linux keystore loaded successfully. Total aliases: 0"));
     EXPECT_EQ(TalvorHostExtension::process(host, R"({"operation":"listcerts"})"), R"({"certificates":[],"success":true})");
 
     host.keyStore = std::make_unique<platform::NssKeyStore>(runtime / "db");  // never loaded

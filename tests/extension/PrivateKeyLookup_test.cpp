@@ -9,6 +9,7 @@
 #include "platform/X509Certificate.hpp"
 #include "platform/keystore/memory/MemoryKeyStore.hpp"
 #include "support/IcpPki.hpp"
+#include "support/HostLog.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace digitalsignatures::extension;
@@ -72,19 +73,13 @@ public:
 class Lookup : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
         ::unsetenv("TALVOR_FORCE_PKCS11");
-        platform::SystemProperties::set("talvor-dir", runtime.path().string());
-        Utils::setUp();
     }
     void TearDown() override {
         ::unsetenv("TALVOR_FORCE_PKCS11");
-        platform::SystemProperties::remove("talvor-dir");
     }
-    std::string logText() const { return testenv::readFile(runtime / "hostlog.txt"); }
-    bool logged(const std::string& line) const { return logText().find(": " + line + "\r\n") != std::string::npos; }
 
-    testenv::TempDir runtime;
+    testenv::HostLog runtime;
 };
 
 std::string serialOf(const std::string& name) { return fixture(name)->getSerialNumber().toDecimal(); }
@@ -122,7 +117,7 @@ TEST_F(Lookup, HardwareIsTheFirstIcpPolicyOfTypeThreeOrFourModuloHundred) {
         auto cert = X509Certificate::fromDer(
             testenv::icpLeaf("policy-" + std::to_string(n++), "/CN=Policy", "", c.policies));
         EXPECT_EQ(TalvorHostExtension::isHardwareCertificate(*cert), c.hardware) << c.policies;
-        EXPECT_TRUE(logged(c.line)) << c.line << "\n" << logText();
+        EXPECT_TRUE(runtime.logged(c.line)) << c.line << "\n" << runtime.text();
     }
 }
 
@@ -132,9 +127,9 @@ TEST_F(Lookup, AnUnknownSerialLeavesTheNotFoundReason) {
     ReasonHolder reason;
     EXPECT_EQ(host.lookup(" 0:ff ", reason), nullptr);
     EXPECT_EQ(reason.get(), "Serial  0:ff  de certificado inexistente");
-    EXPECT_TRUE(logged("TALVOR_FORCE_PKCS11 env variable: null"));
-    EXPECT_TRUE(logged("Verifying certificate with alias : person-a1"));
-    EXPECT_TRUE(logged("Comparing certificate serial : '" + serialOf("person-a1") + "' (original: " +
+    EXPECT_TRUE(runtime.logged("TALVOR_FORCE_PKCS11 env variable: null"));
+    EXPECT_TRUE(runtime.logged("Verifying certificate with alias : person-a1"));
+    EXPECT_TRUE(runtime.logged("Comparing certificate serial : '" + serialOf("person-a1") + "' (original: " +
                        serialOf("person-a1") + ") with serial selected : '255'"));
 }
 
@@ -151,11 +146,11 @@ TEST_F(Lookup, ASoftwareKeyComesFromTheStoreWhateverTheSerialsWriting) {
         ASSERT_NE(found, nullptr) << serial;
         EXPECT_EQ(found->getPrivateKey(), key);
     }
-    EXPECT_TRUE(logged("No certificate found for alias: no certificate"));
-    EXPECT_TRUE(logged("Cert : undecodable cannot be read bad issuer name"));
-    EXPECT_TRUE(logged("Certificate serial FOUND - Has private key: true"));
-    EXPECT_TRUE(logged("Certificate type: A1/A2 (software)"));
-    EXPECT_TRUE(logged("Private key obtained via CAPI (getKey) for alias: person-a1"));
+    EXPECT_TRUE(runtime.logged("No certificate found for alias: no certificate"));
+    EXPECT_TRUE(runtime.logged("Cert : undecodable cannot be read bad issuer name"));
+    EXPECT_TRUE(runtime.logged("Certificate serial FOUND - Has private key: true"));
+    EXPECT_TRUE(runtime.logged("Certificate type: A1/A2 (software)"));
+    EXPECT_TRUE(runtime.logged("Private key obtained via CAPI (getKey) for alias: person-a1"));
     EXPECT_EQ(host.tokenTries, 0);
 }
 
@@ -165,10 +160,10 @@ TEST_F(Lookup, ACertificateWithoutKeyEntryIsInaccessibleWithoutTokenActivity) {
     ReasonHolder reason;
     EXPECT_EQ(host.lookup(serialOf("person-a1"), reason), nullptr);
     EXPECT_EQ(reason.get(), KEY_INACCESSIBLE);
-    EXPECT_TRUE(logged("Certificate serial FOUND - Has private key: false"));
+    EXPECT_TRUE(runtime.logged("Certificate serial FOUND - Has private key: false"));
     EXPECT_EQ(host.tokenTries, 0);
     EXPECT_EQ(host.store->keyReads, 0);
-    EXPECT_EQ(logText().find("Attempting PKCS#11"), std::string::npos);
+    EXPECT_EQ(runtime.text().find("Attempting PKCS#11"), std::string::npos);
 }
 
 TEST_F(Lookup, TheForceVariableSendsSoftwareCertificatesTheTokenWayFirst) {
@@ -183,7 +178,7 @@ TEST_F(Lookup, TheForceVariableSendsSoftwareCertificatesTheTokenWayFirst) {
         ReasonHolder reason;
         EXPECT_NE(host.lookup(serialOf("person-a1"), reason), nullptr);
         EXPECT_EQ(host.tokenTries, forced ? 1 : 0) << value.value_or("unset");
-        EXPECT_TRUE(logged("TALVOR_FORCE_PKCS11 env variable: " + value.value_or("null")));
+        EXPECT_TRUE(runtime.logged("TALVOR_FORCE_PKCS11 env variable: " + value.value_or("null")));
     }
 }
 
@@ -196,9 +191,9 @@ TEST_F(Lookup, AHardwareCertificateTriesTheTokenThenTheStore) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->getPrivateKey(), storeKey);
     EXPECT_EQ(host.tokenTries, 1);
-    EXPECT_TRUE(logged("Certificate type: A3/A4 (hardware)"));
-    EXPECT_TRUE(logged("Attempting PKCS#11 for certificate: " + fixture("person")->getSubjectName()));
-    EXPECT_TRUE(logged("Failed to retrieve private key from hardware token."));
+    EXPECT_TRUE(runtime.logged("Certificate type: A3/A4 (hardware)"));
+    EXPECT_TRUE(runtime.logged("Attempting PKCS#11 for certificate: " + fixture("person")->getSubjectName()));
+    EXPECT_TRUE(runtime.logged("Failed to retrieve private key from hardware token."));
 
     // A key the token gives is the result, and the store is not asked.
     auto tokenKey = std::make_shared<pkcs11::PKCS11PrivateKeyAndProvider>(std::make_shared<FakeKey>(), nullptr);
@@ -241,9 +236,9 @@ TEST_F(Lookup, FailedKeyReadsAreLoggedAndEndInTheInaccessibleReason) {
     ReasonHolder reason;
     EXPECT_EQ(host.lookup(serialOf("person-a1"), reason), nullptr);
     EXPECT_EQ(reason.get(), KEY_INACCESSIBLE);
-    EXPECT_TRUE(logged("getKey() failed (may require PIN from token): key read refused"));
-    EXPECT_TRUE(logged("getKey() returned null, trying getEntry()..."));
-    EXPECT_TRUE(logged("getEntry() failed: key read refused"));
+    EXPECT_TRUE(runtime.logged("getKey() failed (may require PIN from token): key read refused"));
+    EXPECT_TRUE(runtime.logged("getKey() returned null, trying getEntry()..."));
+    EXPECT_TRUE(runtime.logged("getEntry() failed: key read refused"));
 }
 
 TEST_F(Lookup, AStoreThatCannotBeWalkedFailsTheLookup) {

@@ -11,6 +11,7 @@
 #include "platform/codec/Base64.hpp"
 #include "platform/codec/Hex.hpp"
 #include "platform/keystore/memory/MemoryKeyStore.hpp"
+#include "support/HostLog.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace digitalsignatures::extension;
@@ -69,16 +70,7 @@ const std::string SHA512_PREFIX = "3051300d060960864801650304020305000440";
 
 class Signing : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        platform::SystemProperties::set("talvor-dir", runtime.path().string());
-        Utils::setUp();
-    }
-    void TearDown() override { platform::SystemProperties::remove("talvor-dir"); }
-    bool logged(const std::string& line) const {
-        return testenv::readFile(runtime / "hostlog.txt").find(": " + line + "\r\n") != std::string::npos;
-    }
-    testenv::TempDir runtime;
+    testenv::HostLog runtime;
 };
 
 }  // namespace
@@ -128,10 +120,10 @@ TEST_F(Signing, EachModeAndKeyKindSignsWhatItShould) {
         EXPECT_EQ(host.signHash(c.contentB64, *entry, c.onlyEncrypt, c.cryptAlg), "-_-_AQ") << c.line;
         EXPECT_EQ(key->lastAlgorithm, c.algorithm) << c.line;
         EXPECT_EQ(hexOf(key->lastData), c.signedHex) << c.line << " " << c.cryptAlg;
-        EXPECT_TRUE(logged(c.line));
+        EXPECT_TRUE(runtime.logged(c.line));
     }
-    EXPECT_TRUE(logged("Hash length: 32"));
-    EXPECT_TRUE(logged("Hash length: 18"));
+    EXPECT_TRUE(runtime.logged("Hash length: 32"));
+    EXPECT_TRUE(runtime.logged("Hash length: 18"));
 }
 
 TEST_F(Signing, DigestInfoLengthsAndPrefixesAreExact) {
@@ -175,7 +167,7 @@ TEST_F(Signing, AFailedSignatureIsAnErrorTextAndIsLogged) {
     Host host;
     pkcs11::CertificatePrivateKey failing(std::make_shared<RecordingKey>(Bytes{}, true));
     EXPECT_EQ(host.signHash("QQ==", failing, true, "SHA256WithRSA"), "ERRO : the token was removed");
-    EXPECT_TRUE(logged("Error while signing : the token was removed"));
+    EXPECT_TRUE(runtime.logged("Error while signing : the token was removed"));
     pkcs11::CertificatePrivateKey empty(nullptr);
     EXPECT_EQ(host.signHash("QQ==", empty, false, "SHA256WithRSA"), "ERRO : Private key not available");
 }

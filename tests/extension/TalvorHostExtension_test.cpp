@@ -11,6 +11,7 @@
 #include "platform/SystemProperties.hpp"
 #include "platform/keystore/KeyStoreException.hpp"
 #include "platform/keystore/memory/MemoryKeyStore.hpp"
+#include "support/HostLog.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace digitalsignatures::extension;
@@ -57,16 +58,8 @@ public:
 
 class Dispatcher : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        platform::SystemProperties::set("talvor-dir", runtime.path().string());
-        Utils::setUp();
-    }
-    void TearDown() override { platform::SystemProperties::remove("talvor-dir"); }
-    std::string logText() const { return testenv::readFile(runtime / "hostlog.txt"); }
-    bool logged(const std::string& line) const { return logText().find(": " + line + "\r\n") != std::string::npos; }
 
-    testenv::TempDir runtime;
+    testenv::HostLog runtime;
 };
 
 }  // namespace
@@ -86,7 +79,7 @@ TEST_F(Dispatcher, FixedRepliesAreByteExact) {
         {R"({"operation":"getCertByCPF","cpf":"123"})", R"({"certificates":[],"success":true})"},
     };
     for (const auto& c : cases) EXPECT_EQ(TalvorHostExtension::process(host, c.request), c.reply) << c.request;
-    EXPECT_TRUE(logged("Sending Version : 34"));
+    EXPECT_TRUE(runtime.logged("Sending Version : 34"));
 }
 
 TEST_F(Dispatcher, RequestsItCannotReadLeaveTheDispatcher) {
@@ -114,12 +107,12 @@ TEST_F(Dispatcher, SignCarriesIdOperationOnlyWhenNotEmpty) {
     EXPECT_EQ(TalvorHostExtension::process(
                   host, R"({"operation":"sign","serial":"77","contentBase64":"QUJD","id_operation":"op-8"})"),
               R"({"success":false,"message":"Serial 77 de certificado inexistente","id_operation":"op-8"})");
-    EXPECT_TRUE(logged("Error getting private key for serial : 77"));
+    EXPECT_TRUE(runtime.logged("Error getting private key for serial : 77"));
     // A lookup that left no reason sends no message; a holder without a key
     // counts as no key.
     EXPECT_EQ(TalvorHostExtension::process(host, R"({"operation":"sign","serial":"silent","contentBase64":"QQ=="})"),
               R"({"success":false})");
-    EXPECT_TRUE(logged("null"));
+    EXPECT_TRUE(runtime.logged("null"));
     EXPECT_EQ(TalvorHostExtension::process(host, R"({"operation":"sign","serial":"nokey","contentBase64":"QQ=="})"),
               R"({"success":false})");
 }
@@ -160,7 +153,7 @@ TEST_F(Dispatcher, AKeyFoundOnceIsServedFromTheCacheBySerialText) {
     sign("known-1A2B");
     sign("known-1A2B");
     EXPECT_EQ(host.lookups, 1);
-    EXPECT_TRUE(logged("Using cached certificate for serial : known-1A2B"));
+    EXPECT_TRUE(runtime.logged("Using cached certificate for serial : known-1A2B"));
     EXPECT_TRUE(CacheManager::containsCertificate("known-1A2B"));
     sign("known-1a2b");
     EXPECT_EQ(host.lookups, 2);
@@ -188,18 +181,18 @@ TEST_F(Dispatcher, WithoutAStoreSignIsInvalidAndListingFails) {
     TalvorHostExtension host("SunOS", [](std::string_view) -> std::unique_ptr<platform::KeyStore> {
         throw std::logic_error("no store is opened on this system");
     });
-    EXPECT_TRUE(logged("os.name : SunOS"));
-    EXPECT_TRUE(logged("temp dir : " + runtime.path().string()));
-    EXPECT_TRUE(logged("OS not supported."));
+    EXPECT_TRUE(runtime.logged("os.name : SunOS"));
+    EXPECT_TRUE(runtime.logged("temp dir : " + runtime.dir().string()));
+    EXPECT_TRUE(runtime.logged("OS not supported."));
     EXPECT_FALSE(host.keyStore);
     EXPECT_EQ(TalvorHostExtension::process(host, R"({"operation":"sign","serial":"1","contentBase64":"QQ=="})"),
               R"({"success":false,"message":"invalid"})");
-    EXPECT_TRUE(logged("Erro inesperado ao assinar"));
+    EXPECT_TRUE(runtime.logged("Erro inesperado ao assinar"));
     EXPECT_THROW(TalvorHostExtension::process(host, R"({"operation":"listcerts"})"), platform::Exception);
     // The walk states its filter before it finds there is no store.
     EXPECT_THROW(TalvorHostExtension::process(host, R"({"operation":"getCertBySerial","serial":"0xff"})"),
                  platform::Exception);
-    EXPECT_TRUE(logged("Filtering by normalized serial: 255 (original: 0xff)"));
+    EXPECT_TRUE(runtime.logged("Filtering by normalized serial: 255 (original: 0xff)"));
     EXPECT_EQ(TalvorHostExtension::process(host, R"({"operation":"version"})"), R"({"success":true,"version":"1.3.5"})");
 }
 
@@ -213,25 +206,25 @@ TEST_F(Dispatcher, AStoreThatFailsToOpenFailsTheHost) {
         EXPECT_STREQ(e.what(), "Failed to initialize keystore");
         EXPECT_EQ(platform::messageOf(e.cause()), "Windows-MY not found");
     }
-    EXPECT_TRUE(logged("Windows keystore initialized."));
-    EXPECT_TRUE(logged("Error while setting up Keystore : Windows-MY not found"));
-    EXPECT_FALSE(logged("Windows keystore loaded successfully. Total aliases: 0"));
+    EXPECT_TRUE(runtime.logged("Windows keystore initialized."));
+    EXPECT_TRUE(runtime.logged("Error while setting up Keystore : Windows-MY not found"));
+    EXPECT_FALSE(runtime.logged("Windows keystore loaded successfully. Total aliases: 0"));
 }
 
 TEST_F(Dispatcher, TheHardwareMarkNeedsMacOs) {
     TestHost windows;
     EXPECT_TRUE(windows.isWindows);
-    EXPECT_TRUE(logged("Windows keystore loaded successfully. Total aliases: 0"));
+    EXPECT_TRUE(runtime.logged("Windows keystore loaded successfully. Total aliases: 0"));
     TalvorHostExtension::process(windows, R"({"operation":"listcerts","useHardware":"true"})");
     EXPECT_FALSE(windows.isHardToken);
-    EXPECT_FALSE(logged("Using hardware TOKEN"));
+    EXPECT_FALSE(runtime.logged("Using hardware TOKEN"));
 
     TestHost mac("Mac OS X");
     EXPECT_TRUE(mac.isMac);
     EXPECT_EQ(TalvorHostExtension::process(mac, R"({"operation":"listcerts","useHardware":"true"})"),
               R"({"certificates":[],"success":true})");
     EXPECT_TRUE(mac.isHardToken);
-    std::string text = logText();
+    std::string text = runtime.text();
     auto first = text.find("Using hardware TOKEN");
     ASSERT_NE(first, std::string::npos);
     EXPECT_NE(text.find("Using hardware TOKEN", first + 1), std::string::npos);
@@ -239,7 +232,7 @@ TEST_F(Dispatcher, TheHardwareMarkNeedsMacOs) {
 
 TEST_F(Dispatcher, BuildInformationIsLoggedInFull) {
     TalvorHostExtension::printVersionInfo();
-    std::string text = logText();
+    std::string text = runtime.text();
     EXPECT_NE(text.find(": ==============================================\r\n"), std::string::npos);
     EXPECT_NE(text.find(": ===        BUILD INFORMATION               ===\r\n"), std::string::npos);
     EXPECT_NE(text.find(": Version:        1.3.5\r\n"), std::string::npos);
@@ -252,7 +245,7 @@ TEST_F(Dispatcher, BuildInformationIsLoggedInFull) {
 TEST_F(Dispatcher, TheModulePathCacheHandsOutCopies) {
     CacheManager::putLibraries({});
     EXPECT_FALSE(CacheManager::hasLibraries());
-    EXPECT_TRUE(logged(std::string(Utils::CHECK) + " 0 bibliotecas PKCS#11 armazenadas em cache"));
+    EXPECT_TRUE(runtime.logged(std::string(Utils::CHECK) + " 0 bibliotecas PKCS#11 armazenadas em cache"));
     CacheManager::putLibraries({"/usr/lib/a.so", "/opt/b.so"});
     auto copy = CacheManager::getLibraries();
     CacheManager::putLibraries({"/opt/c.so"});
