@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into build/<kind> (kind: debug, asan). Prints the folder.
+# Configures and builds into build/<kind> (kind: debug, asan, release). Prints the
+# folder. TALVOR_TARGETS="a b" builds only those targets.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 kind="${1:-debug}"
@@ -12,5 +13,7 @@ case "$kind" in
   *) opts=(-DCMAKE_BUILD_TYPE=Debug) ;;
 esac
 cmake -S "$root" -B "$dir" -G Ninja "${opts[@]}" "$@" >&2
-cmake --build "$dir" -j "$(nproc)" >&2
+targets=()
+for t in ${TALVOR_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$dir" -j "$(nproc)" "${targets[@]}" >&2
 echo "$dir"

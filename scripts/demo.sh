@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
-dir="$(bash "$root/scripts/build.sh" release)"
+dir="$(TALVOR_TARGETS=talvor-host bash "$root/scripts/build.sh" release)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
