@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds into build/<kind> (kind: debug, asan, release). Prints the
-# folder. TALVOR_TARGETS="a b" builds only those targets.
+# folder. TALVOR_TARGETS="a b" builds only those targets; TALVOR_JOBS caps the
+# parallel jobs (default: every processor).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 kind="${1:-debug}"
@@ -15,5 +16,5 @@ esac
 cmake -S "$root" -B "$dir" -G Ninja "${opts[@]}" "$@" >&2
 targets=()
 for t in ${TALVOR_TARGETS:-}; do targets+=(--target "$t"); done
-cmake --build "$dir" -j "$(nproc)" "${targets[@]}" >&2
+cmake --build "$dir" -j "${TALVOR_JOBS:-$(nproc)}" "${targets[@]}" >&2
 echo "$dir"
