@@ -9,10 +9,11 @@ packages=(
   # libraries
   libssl-dev openssl nlohmann-json3-dev libp11-kit-dev p11-kit libnss3-dev
   libcurl4-openssl-dev libicu-dev libpcre2-dev zlib1g-dev libzip-dev
-  libpugixml-dev libfltk1.3-dev
+  libpugixml-dev libfltk1.3-dev libgraphicsmagick++1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   softhsm2 opensc libnss3-tools xvfb xdotool x11-apps unzip python3 xauth
+  clang libclang-rt-14-dev openjdk-17-jdk-headless graphicsmagick pngcheck python3-stdnum
 )
 
 SUDO=""
