@@ -171,7 +171,7 @@ void BM_SignDirect(benchmark::State& state) {
     }
     const std::string data = content(static_cast<std::size_t>(state.range(0)));
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
-    for (auto _ : state) benchmark::DoNotOptimize(key->sign("SHA256WithRSA", bytes));
+    for (auto _ : state) benchmark::DoNotOptimize(key->sign(platform::SignatureScheme::SHA256_RSA, bytes));
 }
 BENCHMARK(BM_SignDirect)->Arg(1024)->Arg(16384)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

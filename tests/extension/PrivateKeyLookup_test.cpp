@@ -27,7 +27,7 @@ platform::X509CertificatePtr fixture(const std::string& name) { return X509Certi
 class FakeKey : public platform::PrivateKey {
 public:
     std::string algorithm() const override { return "RSA"; }
-    std::vector<std::uint8_t> sign(std::string_view, std::span<const std::uint8_t>) const override { return {1}; }
+    std::vector<std::uint8_t> sign(platform::SignatureScheme, std::span<const std::uint8_t>) const override { return {1}; }
 };
 
 // A memory store whose key reads can be made to fail.

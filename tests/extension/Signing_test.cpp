@@ -25,8 +25,8 @@ public:
     explicit RecordingKey(Bytes answer = {0xFB, 0xFF, 0xBF, 0x01}, bool fail = false)
         : answer_(std::move(answer)), fail_(fail) {}
     std::string algorithm() const override { return "RSA"; }
-    Bytes sign(std::string_view algorithm, std::span<const std::uint8_t> data) const override {
-        lastAlgorithm = algorithm;
+    Bytes sign(platform::SignatureScheme scheme, std::span<const std::uint8_t> data) const override {
+        lastAlgorithm = platform::algorithmName(scheme);
         lastData.assign(data.begin(), data.end());
         if (fail_) throw platform::Exception("the token was removed");
         return answer_;
@@ -54,6 +54,9 @@ public:
     std::shared_ptr<RecordingKey> key = std::make_shared<RecordingKey>();
     int lookups = 0;
 };
+
+// The request's text as the dispatcher parses it.
+platform::SignatureScheme alg(const std::string& cryptAlg) { return TalvorHostExtension::parseCryptAlg(cryptAlg); }
 
 std::string hexOf(const Bytes& b) { return platform::hex::encode(b); }
 
@@ -101,9 +104,9 @@ TEST_F(Signing, EachModeAndKeyKindSignsWhatItShould) {
         {true, true, hash64B64, "SHA256WithRSA", "NONEwithRSA", "3051300d060960864801650304020105000440" + hexOf(hash64),
          "Using PKCS#11 provider - PADES"},
         // Content from the store: the engine hashes.
-        {false, false, contentB64, "SHA256WithRSA", "SHA256WithRSA", contentHex,
+        {false, false, contentB64, "SHA256WithRSA", "SHA256withRSA", contentHex,
          "Assinando HASH de forma NATIVA no windows - CADES"},
-        {false, false, contentB64, "SHA512WithRSA", "SHA512WithRSA", contentHex,
+        {false, false, contentB64, "SHA512WithRSA", "SHA512withRSA", contentHex,
          "Assinando HASH de forma NATIVA no windows - CADES"},
         // Content on a token: hashed here, DigestInfo signed raw.
         {false, true, contentB64, "SHA256WithRSA", "NONEwithRSA", SHA256_PREFIX + hexOf(sha(false, content)),
@@ -117,7 +120,7 @@ TEST_F(Signing, EachModeAndKeyKindSignsWhatItShould) {
         std::shared_ptr<pkcs11::CertificatePrivateKey> entry =
             c.token ? std::make_shared<pkcs11::PKCS11PrivateKeyAndProvider>(key, nullptr)
                     : std::make_shared<pkcs11::CertificatePrivateKey>(key);
-        EXPECT_EQ(host.signHash(c.contentB64, *entry, c.onlyEncrypt, c.cryptAlg), "-_-_AQ") << c.line;
+        EXPECT_EQ(host.signHash(c.contentB64, *entry, c.onlyEncrypt, alg(c.cryptAlg)), "-_-_AQ") << c.line;
         EXPECT_EQ(key->lastAlgorithm, c.algorithm) << c.line;
         EXPECT_EQ(hexOf(key->lastData), c.signedHex) << c.line << " " << c.cryptAlg;
         EXPECT_TRUE(runtime.logged(c.line));
@@ -131,16 +134,16 @@ TEST_F(Signing, DigestInfoLengthsAndPrefixesAreExact) {
     auto key = std::make_shared<RecordingKey>();
     pkcs11::PKCS11PrivateKeyAndProvider entry(key, nullptr);
     host.signHash(platform::base64::encode(Bytes(32, 1), platform::base64::Layout::Standard), entry, true,
-                  "SHA256WithRSA");
+                  alg("SHA256WithRSA"));
     EXPECT_EQ(key->lastData.size(), 51u);
     EXPECT_EQ(hexOf(Bytes(key->lastData.begin(), key->lastData.begin() + 19)), SHA256_PREFIX);
     host.signHash(platform::base64::encode(Bytes(64, 1), platform::base64::Layout::Standard), entry, true,
-                  "sha512withrsa");
+                  alg("sha512withrsa"));
     EXPECT_EQ(key->lastData.size(), 83u);
     EXPECT_EQ(hexOf(Bytes(key->lastData.begin(), key->lastData.begin() + 19)), SHA512_PREFIX);
     // A hash too long for a one-byte length still makes sound DER.
     host.signHash(platform::base64::encode(Bytes(200, 1), platform::base64::Layout::Standard), entry, true,
-                  "SHA256WithRSA");
+                  alg("SHA256WithRSA"));
     EXPECT_EQ(hexOf(Bytes(key->lastData.begin(), key->lastData.begin() + 21)),
               "3081da300d06096086480165030402010500" "0481c8");
 }
@@ -150,7 +153,7 @@ TEST_F(Signing, ContentIsReadInEitherAlphabetAcrossLineBreaks) {
     auto key = std::make_shared<RecordingKey>();
     pkcs11::CertificatePrivateKey entry(key);
     for (const char* text : {"++//AB A=", "--__\r\nABA", "-+_/\nABA"}) {
-        host.signHash(text, entry, false, "SHA256WithRSA");
+        host.signHash(text, entry, false, alg("SHA256WithRSA"));
         EXPECT_EQ(hexOf(key->lastData), hexOf(Bytes{0xFB, 0xEF, 0xFF, 0x00, 0x10})) << text;
     }
 }
@@ -160,16 +163,16 @@ TEST_F(Signing, ASignatureIsUrlSafeWithoutPadding) {
     // Standard Base64 of these bytes is "+/+/+w==".
     auto key = std::make_shared<RecordingKey>(Bytes{0xFB, 0xFF, 0xBF, 0xFB});
     pkcs11::CertificatePrivateKey entry(key);
-    EXPECT_EQ(host.signHash("QQ==", entry, false, "SHA256WithRSA"), "-_-_-w");
+    EXPECT_EQ(host.signHash("QQ==", entry, false, alg("SHA256WithRSA")), "-_-_-w");
 }
 
 TEST_F(Signing, AFailedSignatureIsAnErrorTextAndIsLogged) {
     Host host;
     pkcs11::CertificatePrivateKey failing(std::make_shared<RecordingKey>(Bytes{}, true));
-    EXPECT_EQ(host.signHash("QQ==", failing, true, "SHA256WithRSA"), "ERRO : the token was removed");
+    EXPECT_EQ(host.signHash("QQ==", failing, true, alg("SHA256WithRSA")), "ERRO : the token was removed");
     EXPECT_TRUE(runtime.logged("Error while signing : the token was removed"));
     pkcs11::CertificatePrivateKey empty(nullptr);
-    EXPECT_EQ(host.signHash("QQ==", empty, false, "SHA256WithRSA"), "ERRO : Private key not available");
+    EXPECT_EQ(host.signHash("QQ==", empty, false, alg("SHA256WithRSA")), "ERRO : Private key not available");
 }
 
 TEST_F(Signing, TheMacRowsAskTheEngineTheyName) {
@@ -177,11 +180,11 @@ TEST_F(Signing, TheMacRowsAskTheEngineTheyName) {
     auto key = std::make_shared<RecordingKey>();
     pkcs11::PKCS11PrivateKeyAndProvider entry(key, nullptr);
     mac.signHash(platform::base64::encode(Bytes(32, 7), platform::base64::Layout::Standard), entry, true,
-                 "SHA256WithRSA");
-    EXPECT_EQ(key->lastAlgorithm, "RSA");
+                 alg("SHA256WithRSA"));
+    EXPECT_EQ(key->lastAlgorithm, "NONEwithRSA");  // the keychain's raw "RSA" engine
     EXPECT_EQ(hexOf(key->lastData).substr(0, 38), "3031300d060960864801650304020305000420");
-    mac.signHash("QUJD", entry, false, "SHA512WithRSA");
-    EXPECT_EQ(key->lastAlgorithm, "SHA512WithRSA");
+    mac.signHash("QUJD", entry, false, alg("SHA512WithRSA"));
+    EXPECT_EQ(key->lastAlgorithm, "SHA512withRSA");
     EXPECT_EQ(hexOf(key->lastData), "414243");
 }
 

@@ -22,7 +22,7 @@ namespace {
 class NoKey : public platform::PrivateKey {
 public:
     std::string algorithm() const override { return "RSA"; }
-    std::vector<std::uint8_t> sign(std::string_view, std::span<const std::uint8_t>) const override { return {}; }
+    std::vector<std::uint8_t> sign(platform::SignatureScheme, std::span<const std::uint8_t>) const override { return {}; }
 };
 
 // A store whose walk fails the way a broken store does.
@@ -50,8 +50,8 @@ public:
         return nullptr;
     }
     std::string signHash(const std::string& content, const pkcs11::CertificatePrivateKey&, bool onlyEncrypt,
-                         std::string_view cryptAlg) override {
-        return content + "|" + std::string(cryptAlg) + "|" + (onlyEncrypt ? "hash" : "content");
+                         platform::SignatureScheme cryptAlg) override {
+        return content + "|" + std::string(cryptAlgName(cryptAlg)) + "|" + (onlyEncrypt ? "hash" : "content");
     }
     int lookups = 0;
 };

@@ -1,14 +1,10 @@
 // TalvorHostExtension: the signature that answers "sign".
-#include <openssl/evp.h>
-
 #include "digitalsignatures/extension/TalvorHostExtension.hpp"
 #include "digitalsignatures/extension/pkcs11/PKCS11PrivateKeyAndProvider.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
-#include "platform/Ascii.hpp"
 #include "platform/Exception.hpp"
-#include "platform/OpenSsl.hpp"
+#include "platform/DigestAlgorithm.hpp"
 #include "platform/codec/Base64.hpp"
-#include "platform/keystore/pkcs11/Pkcs11PrivateKey.hpp"
 
 namespace digitalsignatures::extension {
 
@@ -16,23 +12,12 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-bool isSha512(std::string_view cryptAlg) {
-    return platform::ascii::equalsIgnoreCase(cryptAlg, TalvorHostExtension::SIGN_ALG_SHA512);
-}
+using platform::DigestAlgorithm;
+using platform::SignatureScheme;
 
 // The personal store always declares a page's hash as SHA-512, whatever its
 // length.
-Bytes sha512DigestInfo(std::span<const std::uint8_t> hash) { return platform::digestInfo("SHA-512", hash); }
-
-Bytes digest(bool sha512, std::span<const std::uint8_t> content) {
-    Bytes out(EVP_MAX_MD_SIZE);
-    unsigned int length = 0;
-    platform::ossl::check(EVP_Digest(content.data(), content.size(), out.data(), &length,
-                                     sha512 ? EVP_sha512() : EVP_sha256(), nullptr),
-                          "EVP_Digest");
-    out.resize(length);
-    return out;
-}
+Bytes sha512DigestInfo(std::span<const std::uint8_t> hash) { return platform::digestInfo(DigestAlgorithm::SHA512, hash); }
 
 const platform::PrivateKey& keyOf(const pkcs11::CertificatePrivateKey& entry,
                                   std::shared_ptr<const platform::PrivateKey>& holder) {
@@ -44,7 +29,7 @@ const platform::PrivateKey& keyOf(const pkcs11::CertificatePrivateKey& entry,
 }  // namespace
 
 std::string TalvorHostExtension::signHash(const std::string& contentBase64, const pkcs11::CertificatePrivateKey& entry,
-                                          bool onlyEncrypt, std::string_view cryptAlg) {
+                                          bool onlyEncrypt, SignatureScheme cryptAlg) {
     try {
         const Bytes content = platform::base64::decode(contentBase64);
         Utils::log("Hash length: " + std::to_string(content.size()));
@@ -60,17 +45,18 @@ std::string TalvorHostExtension::signHash(const std::string& contentBase64, cons
                 signature = pkcs11::signWithPKCS11(content, cryptAlg, *token);
             } else if (windowsRows) {
                 Utils::log("Assinando HASH de forma NATIVA no windows - PADES");
-                signature = key.sign("NONEwithRSA", sha512DigestInfo(content));
+                signature = key.sign(SignatureScheme::NONE_RSA, sha512DigestInfo(content));
             } else if (isMac) {
-                signature = key.sign("RSA", sha512DigestInfo(content));
+                // The keychain's raw "RSA" engine.
+                signature = key.sign(SignatureScheme::NONE_RSA, sha512DigestInfo(content));
             } else {
-                signature = key.sign("NONEwithRSA", sha512DigestInfo(content));
+                signature = key.sign(SignatureScheme::NONE_RSA, sha512DigestInfo(content));
             }
         } else if (isMac) {
             signature = key.sign(cryptAlg, content);
         } else if (token) {
             Utils::log("Using PKCS#11 provider - CADES");
-            signature = pkcs11::signWithPKCS11(digest(isSha512(cryptAlg), content), cryptAlg, *token);
+            signature = pkcs11::signWithPKCS11(platform::digest(*platform::digestOf(cryptAlg), content), cryptAlg, *token);
         } else {
             Utils::log("Assinando HASH de forma NATIVA no windows - CADES");
             signature = key.sign(cryptAlg, content);

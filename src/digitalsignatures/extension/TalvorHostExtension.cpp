@@ -124,11 +124,8 @@ std::string sign(TalvorHostExtension& host, const json& request, const std::stri
 
         const bool onlyEncrypt = isTrue(request, "onlyEncrypt");
         Utils::log(std::string("onlyEncrypt : ") + (onlyEncrypt ? "true" : "false"));
-        const std::optional<std::string> asked = optString(request, "cryptAlg");
-        const std::string_view cryptAlg = asked && equalsIgnoreCase(*asked, TalvorHostExtension::SIGN_ALG_SHA512)
-                                              ? TalvorHostExtension::SIGN_ALG_SHA512
-                                              : TalvorHostExtension::SIGN_ALG_SHA256;
-        Utils::log("Using cryptAlg : " + std::string(cryptAlg));
+        const auto cryptAlg = TalvorHostExtension::parseCryptAlg(optString(request, "cryptAlg"));
+        Utils::log("Using cryptAlg : " + std::string(TalvorHostExtension::cryptAlgName(cryptAlg)));
 
         const std::string signedContent = host.signHash(contentBase64, *entry, onlyEncrypt, cryptAlg);
         // A key that failed to sign is looked up afresh next time.
@@ -201,6 +198,15 @@ std::string forwardToPrimary(const std::string& message) {
 }  // namespace
 
 TalvorHostExtension::TalvorHostExtension() : TalvorHostExtension(systemName(), openPlatformStore) {}
+
+platform::SignatureScheme TalvorHostExtension::parseCryptAlg(const std::optional<std::string>& cryptAlg) {
+    return cryptAlg && equalsIgnoreCase(*cryptAlg, SIGN_ALG_SHA512) ? platform::SignatureScheme::SHA512_RSA
+                                                                    : platform::SignatureScheme::SHA256_RSA;
+}
+
+std::string_view TalvorHostExtension::cryptAlgName(platform::SignatureScheme cryptAlg) {
+    return cryptAlg == platform::SignatureScheme::SHA512_RSA ? SIGN_ALG_SHA512 : SIGN_ALG_SHA256;
+}
 
 TalvorHostExtension::TalvorHostExtension(std::string osName, StoreOpener openStore) {
     platform::ossl::ensureProviders();

@@ -8,6 +8,7 @@
 
 #include "digitalsignatures/extension/ReasonHolder.hpp"
 #include "digitalsignatures/extension/pkcs11/CertificatePrivateKey.hpp"
+#include "platform/SignatureScheme.hpp"
 #include "platform/keystore/KeyStore.hpp"
 
 namespace platform {
@@ -28,6 +29,11 @@ public:
     static constexpr std::string_view KEY_STORE_TYPE_MAC = "KeychainStore";
     static constexpr std::string_view SIGN_ALG_SHA256 = "SHA256WithRSA";
     static constexpr std::string_view SIGN_ALG_SHA512 = "SHA512WithRSA";
+    // A request's "cryptAlg": SHA512_RSA when it names SIGN_ALG_SHA512 in any
+    // letter case, SHA256_RSA otherwise (also when absent).
+    static platform::SignatureScheme parseCryptAlg(const std::optional<std::string>& cryptAlg);
+    // SIGN_ALG_SHA256 or SIGN_ALG_SHA512, as the log names them.
+    static std::string_view cryptAlgName(platform::SignatureScheme cryptAlg);
     // What "version" answers; the embedded build information says the same.
     static constexpr std::string_view VERSION = "1.3.5";
 
@@ -65,9 +71,9 @@ public:
     // Opens no token store; kept for the macOS hardware request.
     virtual void loadOSXPKCS11Keystore();
     // The signature of `contentBase64` as text, or "ERRO : " + the failure's
-    // message; never throws.
+    // message; never throws. cryptAlg is SHA256_RSA or SHA512_RSA.
     virtual std::string signHash(const std::string& contentBase64, const pkcs11::CertificatePrivateKey& entry,
-                                 bool onlyEncrypt, std::string_view cryptAlg);
+                                 bool onlyEncrypt, platform::SignatureScheme cryptAlg);
 
     // Appends one certificate object per matching certificate of `store` to
     // `certificates`. Throws platform::KeyStoreException when the store cannot

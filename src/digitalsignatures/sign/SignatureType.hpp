@@ -6,6 +6,7 @@
 #include "digitalsignatures/crypt/KeyPairType.hpp"
 #include "digitalsignatures/digest/DigestType.hpp"
 #include "platform/EnumTable.hpp"
+#include "platform/SignatureScheme.hpp"
 
 namespace digitalsignatures::sign {
 
@@ -66,6 +67,24 @@ constexpr std::optional<digest::DigestType> getDigestType(SignatureType type) {
 }
 constexpr std::optional<std::string_view> getSignatureMethod(SignatureType type) {
     return platform::enums::row(type).signatureMethod;
+}
+
+// How a platform key signs this type.
+constexpr platform::SignatureScheme getSignatureScheme(SignatureType type) {
+    using P = platform::SignatureScheme;
+    switch (type) {
+        case SignatureType::MD5_RSA: return P::MD5_RSA;
+        case SignatureType::SHA1_RSA: return P::SHA1_RSA;
+        case SignatureType::SHA256_RSA: return P::SHA256_RSA;
+        case SignatureType::SHA512_RSA: return P::SHA512_RSA;
+        case SignatureType::SHA1_DSA: return P::SHA1_DSA;
+        case SignatureType::SHA1_ECDSA: return P::SHA1_ECDSA;
+        case SignatureType::SHA256_ECDSA: return P::SHA256_ECDSA;
+        case SignatureType::SHA512_ECDSA: return P::SHA512_ECDSA;
+        case SignatureType::NONE_DSA: return P::NONE_DSA;
+        case SignatureType::NONE_ECDSA: return P::NONE_ECDSA;
+    }
+    return P::NONE_RSA;
 }
 
 // The row named by an engine algorithm name, ignoring letter case; absent

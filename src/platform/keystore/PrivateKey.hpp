@@ -2,8 +2,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "platform/SignatureScheme.hpp"
 
 namespace platform {
 
@@ -16,11 +17,15 @@ public:
     // "RSA", "EC", "DSA".
     virtual std::string algorithm() const = 0;
 
-    // "SHA256WithRSA" / "SHA512WithRSA": hash and sign (PKCS#1 v1.5).
-    // "NONEwithRSA": sign the given bytes as they are (PKCS#1 v1.5 type 1).
-    // Names are matched ignoring letter case. Returns the big-endian signature.
-    virtual std::vector<std::uint8_t> sign(std::string_view algorithm,
-                                           std::span<const std::uint8_t> data) const = 0;
+    // The signature of data under the scheme (for the NONE rows, data is what
+    // gets signed as it stands). RSA signatures are big-endian PKCS#1 v1.5,
+    // DSA and ECDSA ones DER. A scheme of another key algorithm, or one the
+    // store cannot make, throws Exception.
+    virtual std::vector<std::uint8_t> sign(SignatureScheme scheme, std::span<const std::uint8_t> data) const = 0;
 };
+
+// Throws Exception "<algorithm> Signature not available for a <key> key"
+// unless the scheme belongs to the key algorithm.
+void requireKeyAlgorithm(SignatureScheme scheme, std::string_view keyAlgorithm);
 
 }  // namespace platform

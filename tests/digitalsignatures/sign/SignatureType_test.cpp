@@ -57,3 +57,11 @@ TEST(SignatureType, RowFields) {
     EXPECT_EQ(enums::valueOf<SignatureType>("NONE_ECDSA"), SignatureType::NONE_ECDSA);
     EXPECT_THROW(enums::valueOf<SignatureType>("SHA256withRSA"), std::invalid_argument);
 }
+
+TEST(SignatureType, EachTypeSignsAsTheSchemeOfItsName) {
+    for (auto type : enums::values<SignatureType>()) {
+        const auto scheme = getSignatureScheme(type);
+        EXPECT_EQ(platform::algorithmName(scheme), getAlgorithm(type));
+        EXPECT_EQ(platform::keyAlgorithmOf(scheme), digitalsignatures::crypt::getAlgorithm(getKeyPairType(type)));
+    }
+}

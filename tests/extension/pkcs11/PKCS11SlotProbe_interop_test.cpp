@@ -107,10 +107,10 @@ TEST_F(ProbeTest, LeavesALoggedInSessionWorking) {
     auto key = store.getKey("alice", nullptr);
     ASSERT_NE(key, nullptr);
     const std::vector<std::uint8_t> data = {1, 2, 3};
-    const auto before = key->sign("SHA256WithRSA", data);
+    const auto before = key->sign(platform::SignatureScheme::SHA256_RSA, data);
 
     ASSERT_TRUE(PKCS11SlotProbe::discoverCertificateSlotViaCKI(hsm.module(), *certOf(hsm.certDer("alice"))));
-    EXPECT_EQ(key->sign("SHA256WithRSA", data), before);
+    EXPECT_EQ(key->sign(platform::SignatureScheme::SHA256_RSA, data), before);
 }
 
 TEST_F(ProbeTest, ModuleFailuresAreLoggedAndGiveNoSlot) {

@@ -96,8 +96,8 @@ TEST_F(TokenKeyLookupTest, FindsTheTokenAsksThePinOnceAndSignsOnTheToken) {
     EXPECT_EQ(key->getProvider()->type(), "PKCS11");
 
     const auto data = bytesOf("conteudo");
-    EXPECT_TRUE(opensslVerifies("sha256", data, signWithPKCS11(digest(EVP_sha256(), data), "SHA256WithRSA", *key)));
-    EXPECT_TRUE(opensslVerifies("sha512", data, signWithPKCS11(digest(EVP_sha512(), data), "sha512withrsa", *key)));
+    EXPECT_TRUE(opensslVerifies("sha256", data, signWithPKCS11(digest(EVP_sha256(), data), platform::SignatureScheme::SHA256_RSA, *key)));
+    EXPECT_TRUE(opensslVerifies("sha512", data, signWithPKCS11(digest(EVP_sha512(), data), platform::SignatureScheme::SHA512_RSA, *key)));
 
     for (const char* line : {"Checking environment variable PKCS11_DLL_PATH...",
                              "=== PHASE 1: Discovering certificate location via CKI (NO PIN, public session) ===",

@@ -11,7 +11,7 @@ namespace {
 class FakeKey : public platform::PrivateKey {
 public:
     std::string algorithm() const override { return "RSA"; }
-    std::vector<std::uint8_t> sign(std::string_view, std::span<const std::uint8_t>) const override { return {}; }
+    std::vector<std::uint8_t> sign(platform::SignatureScheme, std::span<const std::uint8_t>) const override { return {}; }
 };
 
 }  // namespace

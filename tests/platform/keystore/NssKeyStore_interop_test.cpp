@@ -65,11 +65,15 @@ TEST_F(NssStore, SignaturesVerifyWithOpenssl) {
     const std::string content = "conteudo a assinar";
     std::vector<std::uint8_t> data(content.begin(), content.end());
     testenv::writeFile(tmp / "content", content);
-    for (const auto& [alg, md] : {std::pair{"SHA256WithRSA", "sha256"}, std::pair{"sha512withrsa", "sha512"}}) {
-        auto sig = key->sign(alg, data);
+    using platform::SignatureScheme;
+    const std::pair<SignatureScheme, const char*> schemes[] = {
+        {SignatureScheme::SHA256_RSA, "sha256"}, {SignatureScheme::SHA512_RSA, "sha512"},
+        {SignatureScheme::SHA1_RSA, "sha1"}};
+    for (const auto& [scheme, md] : schemes) {
+        auto sig = key->sign(scheme, data);
         testenv::writeFile(tmp / "sig", std::string(sig.begin(), sig.end()));
         auto r = run("cd " + tmp.path().string() + " && openssl dgst -" + md + " -verify a.pub -signature sig content");
-        EXPECT_EQ(r.status, 0) << alg << ": " << r.output;
+        EXPECT_EQ(r.status, 0) << md << ": " << r.output;
     }
 
     // A DigestInfo signed as it stands: openssl recovers exactly those bytes.
@@ -78,14 +82,14 @@ TEST_F(NssStore, SignaturesVerifyWithOpenssl) {
     std::vector<std::uint8_t> digestInfo = {0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
                                             0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
     digestInfo.insert(digestInfo.end(), hash.begin(), hash.end());
-    auto raw = key->sign("NONEwithRSA", digestInfo);
+    auto raw = key->sign(SignatureScheme::NONE_RSA, digestInfo);
     EXPECT_EQ(raw.size(), 256u);
     testenv::writeFile(tmp / "raw", std::string(raw.begin(), raw.end()));
     auto r = run("cd " + tmp.path().string() +
                  " && openssl pkeyutl -verify -pubin -inkey a.pub -pkeyopt digest:sha256 -in h -sigfile raw");
     EXPECT_EQ(r.status, 0) << r.output;
 
-    EXPECT_THROW(key->sign("MD2withRSA", data), platform::Exception);
+    EXPECT_THROW(key->sign(SignatureScheme::SHA256_ECDSA, data), platform::Exception);
 }
 
 TEST_F(NssStore, SharedNicknamesGetDistinctAliases) {

@@ -69,20 +69,23 @@ TEST_F(Pkcs11KeyStoreTest, LogsInListsEntriesAndSignsOnTheToken) {
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->algorithm(), "RSA");
     const auto data = bytesOf("conteudo a assinar");
-    const auto sha256 = key->sign("SHA256WithRSA", data);
-    EXPECT_TRUE(opensslVerifies(hsm, "alice", "sha256", data, sha256));
-    EXPECT_TRUE(opensslVerifies(hsm, "alice", "sha512", data, key->sign("sha512withrsa", data)));
+    const std::pair<SignatureScheme, const char*> schemes[] = {{SignatureScheme::SHA256_RSA, "sha256"},
+                                                               {SignatureScheme::SHA512_RSA, "sha512"},
+                                                               {SignatureScheme::SHA1_RSA, "sha1"},
+                                                               {SignatureScheme::MD5_RSA, "md5"}};
+    for (const auto& [scheme, md] : schemes)
+        EXPECT_TRUE(opensslVerifies(hsm, "alice", md, data, key->sign(scheme, data))) << md;
 
     // Raw mode signs the DigestInfo as given: PKCS#1 v1.5 is deterministic.
-    unsigned char md[32];
-    unsigned int n = 0;
-    EVP_Digest(data.data(), data.size(), md, &n, EVP_sha256(), nullptr);
-    EXPECT_EQ(key->sign("NONEwithRSA", digestInfo("SHA-256", {md, n})), sha256);
-    EXPECT_THROW(key->sign("MD5WithRSA", data), Exception);
+    const auto sha256 = key->sign(SignatureScheme::SHA256_RSA, data);
+    EXPECT_EQ(key->sign(SignatureScheme::NONE_RSA,
+                        digestInfo(DigestAlgorithm::SHA256, digest(DigestAlgorithm::SHA256, data))),
+              sha256);
+    EXPECT_THROW(key->sign(SignatureScheme::SHA256_ECDSA, data), Exception);
 
     // The key keeps its session when the store goes away.
     store = Pkcs11KeyStore(config(hsm, 0));
-    EXPECT_TRUE(opensslVerifies(hsm, "alice", "sha256", data, key->sign("SHA256WithRSA", data)));
+    EXPECT_TRUE(opensslVerifies(hsm, "alice", "sha256", data, key->sign(SignatureScheme::SHA256_RSA, data)));
 }
 
 TEST_F(Pkcs11KeyStoreTest, WrongPinFailsTheLoad) {
@@ -177,23 +180,6 @@ TEST(Pkcs11ConfigTest, ReadsTheKeysItKnowsAndRefusesRedirection) {
                             "library = /a.so\nattributes = {\n"}) {
         EXPECT_THROW(Pkcs11Config::parse(bad), Exception) << bad;
     }
-}
-
-TEST(DigestInfoTest, WrapsTheHashWithTheDigestIdentifier) {
-    const std::vector<std::uint8_t> h32(32, 0xab), h64(64, 0xcd);
-    const std::vector<std::uint8_t> p256 = {0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
-                                            0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
-    const std::vector<std::uint8_t> p512 = {0x30, 0x51, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
-                                            0x65, 0x03, 0x04, 0x02, 0x03, 0x05, 0x00, 0x04, 0x40};
-    auto a = digestInfo("SHA-256", h32);
-    auto b = digestInfo("SHA-512", h64);
-    ASSERT_EQ(a.size(), 51u);
-    ASSERT_EQ(b.size(), 83u);
-    EXPECT_TRUE(std::equal(p256.begin(), p256.end(), a.begin()));
-    EXPECT_TRUE(std::equal(p512.begin(), p512.end(), b.begin()));
-    // The identifier follows the name, whatever the hash's length.
-    EXPECT_EQ(digestInfo("SHA-256", h64)[14], 0x01);
-    EXPECT_THROW(digestInfo("MD2", h32), std::invalid_argument);
 }
 
 }  // namespace

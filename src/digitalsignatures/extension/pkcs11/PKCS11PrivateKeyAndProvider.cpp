@@ -1,18 +1,18 @@
 #include "digitalsignatures/extension/pkcs11/PKCS11PrivateKeyAndProvider.hpp"
 
-#include "platform/Ascii.hpp"
+#include "platform/DigestAlgorithm.hpp"
 #include "platform/Exception.hpp"
-#include "platform/keystore/pkcs11/Pkcs11PrivateKey.hpp"
 
 namespace digitalsignatures::extension::pkcs11 {
 
-std::vector<std::uint8_t> signWithPKCS11(std::span<const std::uint8_t> hash, std::string_view cryptAlg,
+std::vector<std::uint8_t> signWithPKCS11(std::span<const std::uint8_t> hash, platform::SignatureScheme cryptAlg,
                                          const PKCS11PrivateKeyAndProvider& key) {
-    const bool wide = platform::ascii::equalsIgnoreCase(cryptAlg, "SHA512WithRSA");
-    const auto info = platform::digestInfo(wide ? "SHA-512" : "SHA-256", hash);
+    using platform::DigestAlgorithm;
+    const bool wide = cryptAlg == platform::SignatureScheme::SHA512_RSA;
+    const auto info = platform::digestInfo(wide ? DigestAlgorithm::SHA512 : DigestAlgorithm::SHA256, hash);
     const auto privateKey = key.getPrivateKey();
     if (!privateKey) throw platform::Exception("No private key on the token entry");
-    return privateKey->sign("NONEwithRSA", info);
+    return privateKey->sign(platform::SignatureScheme::NONE_RSA, info);
 }
 
 }  // namespace digitalsignatures::extension::pkcs11

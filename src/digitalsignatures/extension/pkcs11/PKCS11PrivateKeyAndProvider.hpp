@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "digitalsignatures/extension/pkcs11/CertificatePrivateKey.hpp"
@@ -26,10 +25,10 @@ private:
 };
 
 // The token's PKCS#1 v1.5 signature of a DigestInfo over `hash`: the SHA-512
-// identifier when cryptAlg is "SHA512WithRSA" (any letter case), else
-// SHA-256, whatever the hash's length. Throws on a missing key or a token
+// identifier when cryptAlg is SHA512_RSA, else SHA-256, whatever the hash's
+// length. Throws on a missing key or a token
 // failure.
-std::vector<std::uint8_t> signWithPKCS11(std::span<const std::uint8_t> hash, std::string_view cryptAlg,
+std::vector<std::uint8_t> signWithPKCS11(std::span<const std::uint8_t> hash, platform::SignatureScheme cryptAlg,
                                          const PKCS11PrivateKeyAndProvider& key);
 
 }  // namespace digitalsignatures::extension::pkcs11

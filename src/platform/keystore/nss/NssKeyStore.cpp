@@ -14,7 +14,6 @@
 #include <prerror.h>
 #include <secerr.h>
 
-#include "platform/Ascii.hpp"
 #include "platform/Exception.hpp"
 #include "platform/X509Certificate.hpp"
 #include "platform/keystore/KeyStoreException.hpp"
@@ -70,6 +69,31 @@ struct NssKeyStore::Context {
 
 namespace {
 
+// A SECItem whose data NSS allocated; freed with it.
+struct OwnedItem {
+    SECItem item{siBuffer, nullptr, 0};
+    OwnedItem() = default;
+    OwnedItem(const OwnedItem&) = delete;
+    OwnedItem& operator=(const OwnedItem&) = delete;
+    ~OwnedItem() { SECITEM_FreeItem(&item, PR_FALSE); }
+    std::vector<std::uint8_t> bytes() const { return {item.data, item.data + item.len}; }
+};
+
+SECOidTag signatureTag(SignatureScheme scheme) {
+    switch (scheme) {
+        case SignatureScheme::MD5_RSA: return SEC_OID_PKCS1_MD5_WITH_RSA_ENCRYPTION;
+        case SignatureScheme::SHA1_RSA: return SEC_OID_PKCS1_SHA1_WITH_RSA_ENCRYPTION;
+        case SignatureScheme::SHA256_RSA: return SEC_OID_PKCS1_SHA256_WITH_RSA_ENCRYPTION;
+        case SignatureScheme::SHA512_RSA: return SEC_OID_PKCS1_SHA512_WITH_RSA_ENCRYPTION;
+        case SignatureScheme::SHA1_DSA: return SEC_OID_ANSIX9_DSA_SIGNATURE_WITH_SHA1_DIGEST;
+        case SignatureScheme::SHA1_ECDSA: return SEC_OID_ANSIX962_ECDSA_SHA1_SIGNATURE;
+        case SignatureScheme::SHA256_ECDSA: return SEC_OID_ANSIX962_ECDSA_SHA256_SIGNATURE;
+        case SignatureScheme::SHA512_ECDSA: return SEC_OID_ANSIX962_ECDSA_SHA512_SIGNATURE;
+        default: break;
+    }
+    throw Exception(std::string(algorithmName(scheme)) + " Signature not available");
+}
+
 class NssPrivateKey final : public PrivateKey {
 public:
     NssPrivateKey(std::shared_ptr<NssKeyStore::Context> context, SECKEYPrivateKey* key)
@@ -87,35 +111,34 @@ public:
         }
     }
 
-    std::vector<std::uint8_t> sign(std::string_view alg, std::span<const std::uint8_t> data) const override {
-        if (ascii::equalsIgnoreCase(alg, "NONEwithRSA")) {
-            int len = PK11_SignatureLen(key_);
-            if (len <= 0) nssFail("PK11_SignatureLen");
-            std::vector<std::uint8_t> sig(static_cast<std::size_t>(len));
-            SECItem out{siBuffer, sig.data(), static_cast<unsigned>(sig.size())};
-            SECItem in{siBuffer, const_cast<unsigned char*>(data.data()), static_cast<unsigned>(data.size())};
-            if (PK11_Sign(key_, &out, &in) != SECSuccess) nssFail("PK11_Sign");
-            sig.resize(out.len);
-            return sig;
-        }
-        SECOidTag tag;
-        if (ascii::equalsIgnoreCase(alg, "SHA256WithRSA")) {
-            tag = SEC_OID_PKCS1_SHA256_WITH_RSA_ENCRYPTION;
-        } else if (ascii::equalsIgnoreCase(alg, "SHA512WithRSA")) {
-            tag = SEC_OID_PKCS1_SHA512_WITH_RSA_ENCRYPTION;
-        } else {
-            throw Exception(std::string(alg) + " Signature not available");
-        }
-        SECItem out{siBuffer, nullptr, 0};
-        if (SEC_SignData(&out, data.data(), static_cast<int>(data.size()), key_, tag) != SECSuccess) {
+    std::vector<std::uint8_t> sign(SignatureScheme scheme, std::span<const std::uint8_t> data) const override {
+        requireKeyAlgorithm(scheme, algorithm());
+        if (!digestOf(scheme)) return signAsItStands(scheme, data);
+        OwnedItem out;
+        if (SEC_SignData(&out.item, data.data(), static_cast<int>(data.size()), key_, signatureTag(scheme)) !=
+            SECSuccess) {
             nssFail("SEC_SignData");
         }
-        std::vector<std::uint8_t> sig(out.data, out.data + out.len);
-        SECITEM_FreeItem(&out, PR_FALSE);
-        return sig;
+        return out.bytes();
     }
 
 private:
+    // The NONE rows: the bytes signed as given; DSA and ECDSA come out of NSS
+    // as r || s and are DER encoded, as their identifiers expect.
+    std::vector<std::uint8_t> signAsItStands(SignatureScheme scheme, std::span<const std::uint8_t> data) const {
+        const int length = PK11_SignatureLen(key_);
+        if (length <= 0) nssFail("PK11_SignatureLen");
+        std::vector<std::uint8_t> sig(static_cast<std::size_t>(length));
+        SECItem out{siBuffer, sig.data(), static_cast<unsigned>(sig.size())};
+        SECItem in{siBuffer, const_cast<unsigned char*>(data.data()), static_cast<unsigned>(data.size())};
+        if (PK11_Sign(key_, &out, &in) != SECSuccess) nssFail("PK11_Sign");
+        sig.resize(out.len);
+        if (scheme == SignatureScheme::NONE_RSA) return sig;
+        OwnedItem der;
+        if (DSAU_EncodeDerSigWithLen(&der.item, &out, out.len) != SECSuccess) nssFail("DSAU_EncodeDerSigWithLen");
+        return der.bytes();
+    }
+
     std::shared_ptr<NssKeyStore::Context> context_;
     SECKEYPrivateKey* key_;
 };

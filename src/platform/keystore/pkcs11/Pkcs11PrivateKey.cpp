@@ -1,12 +1,10 @@
 #include "platform/keystore/pkcs11/Pkcs11PrivateKey.hpp"
 
-#include <stdexcept>
+#include <openssl/bn.h>
+#include <openssl/ec.h>
 
-#include <openssl/evp.h>
-#include <openssl/objects.h>
-#include <openssl/x509.h>
-
-#include "platform/Ascii.hpp"
+#include "platform/DigestAlgorithm.hpp"
+#include "platform/Exception.hpp"
 #include "platform/OpenSsl.hpp"
 #include "platform/keystore/pkcs11/Pkcs11KeyStore.hpp"
 
@@ -14,42 +12,27 @@ namespace platform {
 
 namespace {
 
-using platform::ascii::equalsIgnoreCase;
+using EcdsaSigPtr = std::unique_ptr<ECDSA_SIG, ossl::Deleter<ECDSA_SIG_free>>;
 
-int digestNid(std::string_view digest) {
-    if (equalsIgnoreCase(digest, "SHA-256")) return NID_sha256;
-    if (equalsIgnoreCase(digest, "SHA-512")) return NID_sha512;
-    if (equalsIgnoreCase(digest, "SHA-1")) return NID_sha1;
-    throw std::invalid_argument("Unsupported digest: " + std::string(digest));
-}
-
-std::vector<std::uint8_t> digestOf(int nid, std::span<const std::uint8_t> data) {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    ossl::check(EVP_Digest(data.data(), data.size(), out, &length, EVP_get_digestbynid(nid), nullptr),
-                "EVP_Digest");
-    return {out, out + length};
-}
-
-using X509SigPtr = std::unique_ptr<X509_SIG, ossl::Deleter<X509_SIG_free>>;
-
-}  // namespace
-
-std::vector<std::uint8_t> digestInfo(std::string_view digest, std::span<const std::uint8_t> hash) {
-    const int nid = digestNid(digest);
-    X509SigPtr sig(ossl::check(X509_SIG_new(), "X509_SIG_new"));
-    X509_ALGOR* algorithm = nullptr;
-    ASN1_OCTET_STRING* value = nullptr;
-    X509_SIG_getm(sig.get(), &algorithm, &value);
-    ossl::check(X509_ALGOR_set0(algorithm, OBJ_nid2obj(nid), V_ASN1_NULL, nullptr), "X509_ALGOR_set0");
-    ossl::check(ASN1_OCTET_STRING_set(value, hash.data(), static_cast<int>(hash.size())),
-                "ASN1_OCTET_STRING_set");
+// The token's r || s as the DER SEQUENCE { r, s } that DSA and ECDSA
+// signatures travel in.
+std::vector<std::uint8_t> derOfRs(const std::vector<std::uint8_t>& rs) {
+    if (rs.empty() || rs.size() % 2 != 0) throw Exception("Malformed signature from the token");
+    const int half = static_cast<int>(rs.size() / 2);
+    ossl::BignumPtr r(ossl::check(BN_bin2bn(rs.data(), half, nullptr), "BN_bin2bn"));
+    ossl::BignumPtr s(ossl::check(BN_bin2bn(rs.data() + half, half, nullptr), "BN_bin2bn"));
+    EcdsaSigPtr sig(ossl::check(ECDSA_SIG_new(), "ECDSA_SIG_new"));
+    ossl::check(ECDSA_SIG_set0(sig.get(), r.get(), s.get()), "ECDSA_SIG_set0");
+    r.release();
+    s.release();
     unsigned char* der = nullptr;
-    const int length = ossl::check(i2d_X509_SIG(sig.get(), &der), "i2d_X509_SIG");
+    const int length = ossl::check(i2d_ECDSA_SIG(sig.get(), &der), "i2d_ECDSA_SIG");
     std::vector<std::uint8_t> out(der, der + length);
     OPENSSL_free(der);
     return out;
 }
+
+}  // namespace
 
 Pkcs11PrivateKey::Pkcs11PrivateKey(std::shared_ptr<Pkcs11TokenSession> session, CK_OBJECT_HANDLE handle,
                                    CK_KEY_TYPE keyType)
@@ -64,23 +47,22 @@ std::string Pkcs11PrivateKey::algorithm() const {
     }
 }
 
-std::vector<std::uint8_t> Pkcs11PrivateKey::sign(std::string_view algorithm,
-                                                 std::span<const std::uint8_t> data) const {
-    if (keyType_ != CKK_RSA)
-        throw Exception("Unsupported signature algorithm for a " + this->algorithm() +
-                        " key: " + std::string(algorithm));
+std::vector<std::uint8_t> Pkcs11PrivateKey::sign(SignatureScheme scheme, std::span<const std::uint8_t> data) const {
+    requireKeyAlgorithm(scheme, algorithm());
     std::vector<std::uint8_t> block;
-    if (equalsIgnoreCase(algorithm, "SHA256WithRSA")) {
-        block = digestInfo("SHA-256", digestOf(NID_sha256, data));
-    } else if (equalsIgnoreCase(algorithm, "SHA512WithRSA")) {
-        block = digestInfo("SHA-512", digestOf(NID_sha512, data));
-    } else if (equalsIgnoreCase(algorithm, "NONEwithRSA")) {
-        block.assign(data.begin(), data.end());
+    if (const auto d = digestOf(scheme)) {
+        block = digest(*d, data);
+        if (keyType_ == CKK_RSA) block = digestInfo(*d, block);
     } else {
-        throw Exception("Unsupported signature algorithm: " + std::string(algorithm));
+        block.assign(data.begin(), data.end());
     }
-    std::lock_guard lock(session_->mutex);
-    return session_->session.sign(CKM_RSA_PKCS, handle_, block);
+    const CK_MECHANISM_TYPE mechanism = keyType_ == CKK_RSA ? CKM_RSA_PKCS : keyType_ == CKK_EC ? CKM_ECDSA : CKM_DSA;
+    std::vector<std::uint8_t> signature;
+    {
+        std::lock_guard lock(session_->mutex);
+        signature = session_->session.sign(mechanism, handle_, block);
+    }
+    return keyType_ == CKK_RSA ? signature : derOfRs(signature);
 }
 
 }  // namespace platform

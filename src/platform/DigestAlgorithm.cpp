@@ -1,0 +1,52 @@
+#include "platform/DigestAlgorithm.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+#include <openssl/x509.h>
+
+#include "platform/OpenSsl.hpp"
+
+namespace platform {
+
+namespace {
+
+int nidOf(DigestAlgorithm d) {
+    switch (d) {
+        case DigestAlgorithm::MD5: return NID_md5;
+        case DigestAlgorithm::SHA1: return NID_sha1;
+        case DigestAlgorithm::SHA256: return NID_sha256;
+        case DigestAlgorithm::SHA512: return NID_sha512;
+    }
+    return NID_undef;
+}
+
+using X509SigPtr = std::unique_ptr<X509_SIG, ossl::Deleter<X509_SIG_free>>;
+
+}  // namespace
+
+std::vector<std::uint8_t> digest(DigestAlgorithm algorithm, std::span<const std::uint8_t> data) {
+    std::vector<std::uint8_t> out(EVP_MAX_MD_SIZE);
+    unsigned int length = 0;
+    ossl::check(EVP_Digest(data.data(), data.size(), out.data(), &length, EVP_get_digestbynid(nidOf(algorithm)),
+                           nullptr),
+                "EVP_Digest");
+    out.resize(length);
+    return out;
+}
+
+std::vector<std::uint8_t> digestInfo(DigestAlgorithm algorithm, std::span<const std::uint8_t> hash) {
+    X509SigPtr sig(ossl::check(X509_SIG_new(), "X509_SIG_new"));
+    X509_ALGOR* identifier = nullptr;
+    ASN1_OCTET_STRING* value = nullptr;
+    X509_SIG_getm(sig.get(), &identifier, &value);
+    ossl::check(X509_ALGOR_set0(identifier, OBJ_nid2obj(nidOf(algorithm)), V_ASN1_NULL, nullptr),
+                "X509_ALGOR_set0");
+    ossl::check(ASN1_OCTET_STRING_set(value, hash.data(), static_cast<int>(hash.size())), "ASN1_OCTET_STRING_set");
+    unsigned char* der = nullptr;
+    const int length = ossl::check(i2d_X509_SIG(sig.get(), &der), "i2d_X509_SIG");
+    std::vector<std::uint8_t> out(der, der + length);
+    OPENSSL_free(der);
+    return out;
+}
+
+}  // namespace platform

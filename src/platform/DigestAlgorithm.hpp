@@ -1,0 +1,46 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/EnumTable.hpp"
+
+namespace platform {
+
+// The message digests the platform computes and names in signatures.
+enum class DigestAlgorithm { MD5, SHA1, SHA256, SHA512 };
+
+struct DigestAlgorithmRow {
+    DigestAlgorithm value;
+    std::string_view name;
+    std::string_view algorithm;  // as digest engines are requested
+};
+
+}  // namespace platform
+
+template <>
+struct platform::EnumRows<platform::DigestAlgorithm> {
+    using D = platform::DigestAlgorithm;
+    static constexpr std::array<platform::DigestAlgorithmRow, 4> rows{{
+        {D::MD5, "MD5", "MD5"},
+        {D::SHA1, "SHA1", "SHA-1"},
+        {D::SHA256, "SHA256", "SHA-256"},
+        {D::SHA512, "SHA512", "SHA-512"},
+    }};
+};
+
+namespace platform {
+
+// "SHA-256" ...
+constexpr std::string_view algorithmName(DigestAlgorithm d) { return enums::row(d).algorithm; }
+
+// The digest of data.
+std::vector<std::uint8_t> digest(DigestAlgorithm algorithm, std::span<const std::uint8_t> data);
+
+// DER DigestInfo (PKCS#1 v1.5) around a hash: the algorithm's identifier with
+// NULL parameters and the hash as given, whatever its length.
+std::vector<std::uint8_t> digestInfo(DigestAlgorithm algorithm, std::span<const std::uint8_t> hash);
+
+}  // namespace platform
