@@ -32,11 +32,17 @@ BigInteger::BigInteger(std::int64_t value) : bn_(newBignum()) {
     BN_set_negative(bn_.get(), value < 0 ? 1 : 0);
 }
 
-BigInteger::BigInteger(const BigInteger& other) : bn_(ossl::check(BN_dup(other.bn_.get()), "BN_dup")) {}
+BigInteger::BigInteger(const BigInteger& other) : bn_(ossl::check(BN_dup(other.native()), "BN_dup")) {}
 
 BigInteger& BigInteger::operator=(const BigInteger& other) {
-    if (this != &other) bn_.reset(ossl::check(BN_dup(other.bn_.get()), "BN_dup"));
+    if (this != &other) bn_.reset(ossl::check(BN_dup(other.native()), "BN_dup"));
     return *this;
+}
+
+const BIGNUM* BigInteger::native() const {
+    if (bn_) return bn_.get();
+    static const ossl::BignumPtr zero = newBignum();
+    return zero.get();
 }
 
 namespace {
@@ -90,7 +96,7 @@ BigInteger BigInteger::fromAsn1(const ASN1_INTEGER* value) {
 }
 
 std::string BigInteger::toHex() const {
-    OpenSslText text{ossl::check(BN_bn2hex(bn_.get()), "BN_bn2hex")};
+    OpenSslText text{ossl::check(BN_bn2hex(native()), "BN_bn2hex")};
     std::string out = text.p;
     // OpenSSL writes whole bytes in upper case ("0F"); drop the padding zero.
     const std::size_t start = out.front() == '-' ? 1 : 0;
@@ -104,9 +110,9 @@ std::string BigInteger::toHex() const {
 
 std::vector<std::uint8_t> BigInteger::toTwosComplement() const {
     // One spare byte keeps room for the sign bit.
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(BN_num_bytes(bn_.get())) + 1);
-    ossl::check(BN_bn2binpad(bn_.get(), out.data(), static_cast<int>(out.size())), "BN_bn2binpad");
-    if (BN_is_negative(bn_.get())) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(BN_num_bytes(native())) + 1);
+    ossl::check(BN_bn2binpad(native(), out.data(), static_cast<int>(out.size())), "BN_bn2binpad");
+    if (BN_is_negative(native())) {
         for (auto& b : out) b = static_cast<std::uint8_t>(~b);
         for (auto it = out.rbegin(); it != out.rend(); ++it)
             if (++*it != 0) break;
@@ -121,19 +127,19 @@ std::vector<std::uint8_t> BigInteger::toTwosComplement() const {
 }
 
 std::string BigInteger::toDecimal() const {
-    OpenSslText text{ossl::check(BN_bn2dec(bn_.get()), "BN_bn2dec")};
+    OpenSslText text{ossl::check(BN_bn2dec(native()), "BN_bn2dec")};
     return text.p;
 }
 
 int BigInteger::signum() const {
-    if (BN_is_zero(bn_.get())) return 0;
-    return BN_is_negative(bn_.get()) ? -1 : 1;
+    if (BN_is_zero(native())) return 0;
+    return BN_is_negative(native()) ? -1 : 1;
 }
 
-bool operator==(const BigInteger& a, const BigInteger& b) { return BN_cmp(a.bn_.get(), b.bn_.get()) == 0; }
+bool operator==(const BigInteger& a, const BigInteger& b) { return BN_cmp(a.native(), b.native()) == 0; }
 
 std::strong_ordering operator<=>(const BigInteger& a, const BigInteger& b) {
-    return BN_cmp(a.bn_.get(), b.bn_.get()) <=> 0;
+    return BN_cmp(a.native(), b.native()) <=> 0;
 }
 
 }  // namespace platform

@@ -20,6 +20,7 @@ public:
     explicit BigInteger(std::int64_t value);
     BigInteger(const BigInteger& other);
     BigInteger& operator=(const BigInteger& other);
+    // A moved-from number reads as zero and may be assigned again.
     BigInteger(BigInteger&&) noexcept = default;
     BigInteger& operator=(BigInteger&&) noexcept = default;
     ~BigInteger() = default;
@@ -41,7 +42,8 @@ public:
     std::vector<std::uint8_t> toTwosComplement() const;
     int signum() const;
 
-    const BIGNUM* native() const { return bn_.get(); }
+    // The number, or a shared zero once this one was moved from.
+    const BIGNUM* native() const;
 
     friend bool operator==(const BigInteger& a, const BigInteger& b);
     friend std::strong_ordering operator<=>(const BigInteger& a, const BigInteger& b);

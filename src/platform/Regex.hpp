@@ -9,6 +9,7 @@
 // intersections ([a[b]], [a&&b]) are refused rather than read differently.
 // CASE_INSENSITIVE folds beyond ASCII too.
 // A Regex is immutable and may be shared between threads.
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -101,6 +103,13 @@ public:
     // Every match, left to right; after an empty match the search moves on
     // by one character.
     std::vector<RegexMatch> findAll(std::string_view text) const;
+    // A match points into its subject: a temporary string would leave it dangling.
+    template <class S>
+        requires std::same_as<std::remove_cv_t<S>, std::string>
+    std::optional<RegexMatch> search(S&& text, std::size_t from = 0) const = delete;
+    template <class S>
+        requires std::same_as<std::remove_cv_t<S>, std::string>
+    std::vector<RegexMatch> findAll(S&& text) const = delete;
 
     // Java replacement templates: $n and ${name} insert a group (a group
     // that did not take part inserts nothing), '\' takes the next character

@@ -36,3 +36,19 @@ TEST(BigInteger, RejectsNonDigits) {
     for (const char* bad : {"", "-", "12a", " 1", "1 "}) EXPECT_THROW(BigInteger::fromDecimal(bad), std::invalid_argument) << bad;
     for (const char* bad : {"", "g", "0x1f", "1-"}) EXPECT_THROW(BigInteger::fromHex(bad), std::invalid_argument) << bad;
 }
+
+TEST(BigInteger, MovedFromReadsAsZeroAndTakesANewValue) {
+    BigInteger a = BigInteger::fromHex("ff");
+    BigInteger b(std::move(a));
+    EXPECT_EQ(b.toDecimal(), "255");
+    EXPECT_EQ(a.toDecimal(), "0");  // NOLINT(bugprone-use-after-move): the state under test
+    EXPECT_EQ(a.signum(), 0);
+    EXPECT_EQ(a, BigInteger());
+    EXPECT_EQ(BigInteger(a).toHex(), "0");
+    EXPECT_EQ(a.toTwosComplement(), std::vector<std::uint8_t>{0x00});
+    a = b;
+    EXPECT_EQ(a.toDecimal(), "255");
+    BigInteger c;
+    c = std::move(b);
+    EXPECT_EQ(b <=> c, std::strong_ordering::less);  // NOLINT(bugprone-use-after-move)
+}

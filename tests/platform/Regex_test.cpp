@@ -169,3 +169,15 @@ TEST(Regex, JavaSpellingsArePortedOrRefused) {
         EXPECT_EQ(e.index(), 10u);  // in the pattern as written
     }
 }
+
+namespace {
+// A match holds views into its subject: a temporary string must not be searched.
+template <class T>
+concept Searchable = requires(const Regex& r, T&& subject) { r.search(std::forward<T>(subject)); };
+template <class T>
+concept FindAllable = requires(const Regex& r, T&& subject) { r.findAll(std::forward<T>(subject)); };
+}  // namespace
+
+static_assert(!Searchable<std::string> && !FindAllable<std::string>);
+static_assert(Searchable<const std::string&> && FindAllable<std::string&> && Searchable<const char (&)[4]> &&
+              Searchable<std::string_view>);
