@@ -1,5 +1,7 @@
 #include "platform/X509Certificate.hpp"
 
+#include "platform/Der.hpp"
+
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -403,6 +405,29 @@ std::optional<std::vector<std::uint8_t>> X509Certificate::getExtensionValue(std:
                       [](const ASN1_OCTET_STRING* s, unsigned char** p) { return i2d_ASN1_OCTET_STRING(s, p); });
     }
     return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> X509Certificate::getPolicyIdentifiers() const {
+    const int at = X509_get_ext_by_NID(x509_.get(), NID_certificate_policies, -1);
+    if (at < 0) return std::nullopt;
+    const ASN1_OCTET_STRING* data = X509_EXTENSION_get_data(X509_get_ext(x509_.get(), at));
+    // The extension's bytes belong to the handle, which outlives this call.
+    const std::span<const std::uint8_t> value(ASN1_STRING_get0_data(data),
+                                              static_cast<std::size_t>(ASN1_STRING_length(data)));
+    using Part = CertificatePoliciesError::Part;
+    const auto all = der::readAll(value);
+    if (all.size() != 1 || !all[0].isSequence())
+        throw CertificatePoliciesError(Part::Policies, "certificate policies are not a DER SEQUENCE");
+    std::vector<std::string> ids;
+    for (const der::Element& information : all[0].children()) {
+        der::Reader fields = information.reader();
+        if (!information.isSequence() || fields.atEnd())
+            throw CertificatePoliciesError(Part::PolicyInformation, "policy information is not a SEQUENCE");
+        const der::Element id = fields.next();
+        if (!id.isOid()) throw CertificatePoliciesError(Part::Identifier, "not an OBJECT IDENTIFIER");
+        ids.push_back(id.oid());
+    }
+    return ids;
 }
 
 std::optional<std::vector<std::string>> X509Certificate::getCriticalExtensionOIDs() const {

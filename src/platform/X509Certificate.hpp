@@ -33,6 +33,17 @@ class CertificateNotYetValidError : public CertificateError {
 public:
     using CertificateError::CertificateError;
 };
+// A certificate-policies extension that is DER but not a SEQUENCE of
+// PolicyInformation; part() says which level does not fit.
+class CertificatePoliciesError : public CertificateParsingError {
+public:
+    enum class Part { Policies, PolicyInformation, Identifier };
+    CertificatePoliciesError(Part part, std::string message) : CertificateParsingError(std::move(message)), part_(part) {}
+    Part part() const noexcept { return part_; }
+
+private:
+    Part part_;
+};
 // A certificate signature that does not verify under the given key.
 class SignatureError : public Exception {
 public:
@@ -129,6 +140,12 @@ public:
 
     // The DER OCTET STRING that wraps the extension's extnValue, or absent.
     std::optional<std::vector<std::uint8_t>> getExtensionValue(std::string_view oid) const;
+    // The policy identifiers of the certificate-policies extension (2.5.29.32),
+    // dotted, in the certificate's order; absent without the extension. Only
+    // the identifiers are read: qualifiers are stepped over unread, so one in
+    // an unusual form hides nothing. Throws der::DerError on bytes that are
+    // not DER, CertificatePoliciesError on another structure.
+    std::optional<std::vector<std::string>> getPolicyIdentifiers() const;
     // Dotted OIDs; absent when the certificate has no extensions at all.
     std::optional<std::vector<std::string>> getCriticalExtensionOIDs() const;
     std::optional<std::vector<std::string>> getNonCriticalExtensionOIDs() const;

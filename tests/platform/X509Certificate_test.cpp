@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/Der.hpp"
+
 #include "support/TestEnv.hpp"
 
 using platform::X509Certificate;
@@ -146,4 +148,52 @@ TEST(X509Certificate, MalformedAlternativeNamesFailWhenRead) {
     ASSERT_EQ(r.status, 0) << r.output;
     auto cert = X509Certificate::fromDer(bytesOf(testenv::readFile(dir / "c.der")));
     EXPECT_THROW(cert->getSubjectAlternativeNames(), platform::CertificateParsingError);
+}
+
+TEST(X509Certificate, PolicyIdentifiersAreReadWithoutTheQualifiers) {
+    using Part = platform::CertificatePoliciesError::Part;
+    struct Case {
+        const char* policies;  // "" leaves the extension out
+        std::optional<std::vector<std::string>> ids;
+        std::optional<Part> part;  // the shape that does not fit; DerError when neither is given
+    };
+    const Case cases[] = {
+        {"2.16.76.1.2.3.1,1.2.3", std::vector<std::string>{"2.16.76.1.2.3.1", "1.2.3"}, {}},
+        {"", std::nullopt, {}},
+        {"DER:3000", std::vector<std::string>{}, {}},
+        // A CPS pointer as UTF8String, then one in BER's long length form: neither is read.
+        {"DER:302230200606604C010203013016301406082B060105050702010C08687474703A2F2F78",
+         std::vector<std::string>{"2.16.76.1.2.3.1"}, {}},
+        {"DER:300E300C0603550420300530810201FF", std::vector<std::string>{"2.5.4.32"}, {}},
+        {"DER:0500", std::nullopt, Part::Policies},
+        {"DER:30000500", std::nullopt, Part::Policies},
+        {"DER:3003020101", std::nullopt, Part::PolicyInformation},
+        {"DER:30023000", std::nullopt, Part::PolicyInformation},
+        {"DER:30053003020101", std::nullopt, Part::Identifier},
+        {"DER:3006308103060100", std::nullopt, {}},  // not DER
+    };
+    testenv::TempDir dir;
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "c" + std::to_string(n++);
+        const std::string ext = *c.policies ? std::string(" -addext certificatePolicies=") + c.policies : "";
+        auto r = testenv::run("cd '" + dir.path().string() +
+                              "' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + name +
+                              ".key -out " + name + ".pem -subj /CN=P -days 1" + ext + " 2>&1 && openssl x509 -in " +
+                              name + ".pem -outform der -out " + name + ".der");
+        ASSERT_EQ(r.status, 0) << r.output;
+        const auto cert = X509Certificate::fromDer(bytesOf(testenv::readFile(dir / (name + ".der"))));
+        if (c.part) {
+            try {
+                cert->getPolicyIdentifiers();
+                ADD_FAILURE() << c.policies << ": no failure";
+            } catch (const platform::CertificatePoliciesError& e) {
+                EXPECT_EQ(e.part(), *c.part) << c.policies;
+            }
+        } else if (c.ids || !*c.policies) {
+            EXPECT_EQ(cert->getPolicyIdentifiers(), c.ids) << c.policies;
+        } else {
+            EXPECT_THROW(cert->getPolicyIdentifiers(), platform::der::DerError) << c.policies;
+        }
+    }
 }

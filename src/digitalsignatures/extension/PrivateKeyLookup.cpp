@@ -5,7 +5,6 @@
 #include "digitalsignatures/extension/TalvorHostExtension.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
 #include "platform/Exception.hpp"
-#include "platform/Der.hpp"
 #include "platform/X509Certificate.hpp"
 
 namespace digitalsignatures::extension {
@@ -145,25 +144,14 @@ std::shared_ptr<const pkcs11::CertificatePrivateKey> TalvorHostExtension::getPri
 
 bool TalvorHostExtension::isHardwareCertificate(const platform::X509Certificate& certificate) {
     try {
-        std::optional<std::vector<std::uint8_t>> value = certificate.getExtensionValue("2.5.29.32");
-        if (!value) {
+        const auto ids = certificate.getPolicyIdentifiers();
+        if (!ids) {
             Utils::log("No Certificate Policies extension found " + std::string(DASH) + " assuming software (A1)");
             return false;
         }
-        // Only the identifiers are read: a qualifier written in an unusual
-        // form does not hide the certificate's type.
-        const auto outer = platform::der::readAll(*value);
-        if (outer.size() != 1 || !outer[0].isOctetString())
-            throw platform::der::DerError("certificate policies extension is not an OCTET STRING");
-        const auto inner = platform::der::readAll(outer[0].content());
-        if (inner.size() != 1 || !inner[0].isSequence())
-            throw platform::der::DerError("certificate policies are not a DER SEQUENCE");
 
         std::string all;
-        for (const auto& information : inner[0].children()) {
-            if (!information.isSequence() || information.children().empty())
-                throw platform::der::DerError("policy information is not a SEQUENCE");
-            const std::string oid = information.children().front().oid();
+        for (const std::string& oid : *ids) {
             if (!all.empty()) all += ", ";
             all += oid;
             if (!oid.starts_with(ICP_POLICY_PREFIX)) continue;

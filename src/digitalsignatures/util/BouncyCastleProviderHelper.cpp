@@ -94,7 +94,7 @@ std::string BouncyCastleProviderHelper::getName(const X509_NAME* name) {
     return wholeName(name);
 }
 
-std::optional<platform::der::Object> BouncyCastleProviderHelper::toASN1Primitive(std::span<const std::uint8_t> bytes) {
+std::optional<platform::der::Element> BouncyCastleProviderHelper::toASN1Primitive(std::span<const std::uint8_t> bytes) {
     ensureRegistered();
     return platform::der::readFirst(bytes);
 }

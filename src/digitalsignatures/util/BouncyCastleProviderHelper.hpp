@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Der.hpp"
 #include "platform/OpenSsl.hpp"
@@ -31,8 +32,11 @@ public:
     // whole name as text: RDNs in DER order joined by ",", RFC 4514 escaping.
     static std::string getName(const X509_NAME* name);
     // The first DER object of the bytes (bytes after it are ignored); absent
-    // for empty bytes. Throws platform::der::DerError on malformed bytes.
-    static std::optional<platform::der::Object> toASN1Primitive(std::span<const std::uint8_t> bytes);
+    // for empty bytes. Throws platform::der::DerError on malformed bytes. The
+    // element is a view: it must not outlive the bytes.
+    static std::optional<platform::der::Element> toASN1Primitive(std::span<const std::uint8_t> bytes);
+    template <class A>
+    static std::optional<platform::der::Element> toASN1Primitive(const std::vector<std::uint8_t, A>&&) = delete;
     // A copy of the name (same DER encoding).
     static platform::ossl::X509NamePtr toX500Name(const X509_NAME* name);
     // A name of one RDN, CN=text (UTF8String). Throws platform::CertificateError

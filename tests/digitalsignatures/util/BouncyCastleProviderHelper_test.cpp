@@ -33,5 +33,6 @@ TEST(BouncyCastleProviderHelper, ConversionsKeepTheEncoding) {
     EXPECT_EQ(platform::rfc2253Name(cn.get()), "CN=Jos\xc3\xa9");
     EXPECT_THROW(BouncyCastleProviderHelper::toX500Principal("\xff"), platform::CertificateError);
     EXPECT_FALSE(BouncyCastleProviderHelper::toASN1Primitive({}));
-    EXPECT_THROW(BouncyCastleProviderHelper::toASN1Primitive(std::vector<std::uint8_t>{0x30, 0x02}), platform::der::DerError);
+    const std::vector<std::uint8_t> truncated = {0x30, 0x02};
+    EXPECT_THROW(BouncyCastleProviderHelper::toASN1Primitive(truncated), platform::der::DerError);
 }

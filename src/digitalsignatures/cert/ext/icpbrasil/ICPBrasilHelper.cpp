@@ -19,35 +19,41 @@
 namespace digitalsignatures::cert::ext::icpbrasil {
 
 using platform::der::DerError;
-using platform::der::Object;
+using platform::der::Element;
 using C = ConstantesICPBrasil;
 
 namespace {
 
 struct OtherName {
     std::string oid;
-    const Object* value;  // inside its context tag; may be null
+    std::optional<Element> value;  // inside its context tag
 };
+
+// The first child of a constructed element, if any.
+std::optional<Element> firstChild(const Element& e) {
+    auto r = e.reader();
+    if (r.atEnd()) return std::nullopt;
+    return r.next();
+}
 
 // The otherName in either of its two encodings; absent for an object of
 // another shape. Throws DerError when the shape is right but incomplete.
-std::optional<OtherName> otherNameOf(const Object& name) {
+std::optional<OtherName> otherNameOf(const Element& name) {
     if (name.isSequence()) {
         // SEQUENCE { type-id, [n] { [m] { value } } }
-        const auto& parts = name.children();
-        if (parts.size() < 2 || !parts[0].isOid() || parts[1].tagClass() != platform::der::TagClass::Context ||
-            parts[1].children().empty() || parts[1].children()[0].tagClass() != platform::der::TagClass::Context)
+        const auto parts = name.elements();
+        const auto inner = parts.size() < 2 ? std::nullopt : firstChild(parts[1]);
+        if (parts.size() < 2 || !parts[0].isOid() || !parts[1].isContext() || !inner || !inner->isContext())
             throw DerError("malformed otherName: expected an OID and nested context tags");
-        const auto& inner = parts[1].children()[0];
-        return OtherName{parts[0].oid(), inner.children().empty() ? nullptr : &inner.children()[0]};
+        return OtherName{parts[0].oid(), firstChild(*inner)};
     }
-    if (name.tagClass() == platform::der::TagClass::Context) {
+    if (name.isContext()) {
         if (name.tagNumber() != 0) return std::nullopt;
         // [0] IMPLICIT SEQUENCE { type-id, [0] EXPLICIT value }
-        const auto& parts = name.children();
-        if (parts.size() < 2 || !parts[0].isOid() || parts[1].tagClass() != platform::der::TagClass::Context)
+        const auto parts = name.elements();
+        if (parts.size() < 2 || !parts[0].isOid() || !parts[1].isContext())
             throw DerError("malformed otherName: expected a SEQUENCE of an OID and a context tag");
-        return OtherName{parts[0].oid(), parts[1].children().empty() ? nullptr : &parts[1].children()[0]};
+        return OtherName{parts[0].oid(), firstChild(parts[1])};
     }
     return std::nullopt;
 }
@@ -79,6 +85,7 @@ CertificadoICPBrasilPtr ICPBrasilHelper::getCertificadoICPBrasil(const platform:
         const auto& encoding = std::get<std::vector<std::uint8_t>>(name.value);
         const auto object = util::BouncyCastleProviderHelper::toASN1Primitive(encoding);
         if (!object) continue;
+        object->validate();  // an otherName that is not DER fails, whichever part of it is read
         const auto other = otherNameOf(*object);
         if (!other) continue;
         const std::optional<std::string> text = getStringFromObject(other->value);
@@ -142,17 +149,18 @@ CertificadoICPBrasilPtr ICPBrasilHelper::getCertificadoICPBrasil(const platform:
 }
 
 TipoFormato ICPBrasilHelper::getTipoFormato(const platform::X509Certificate& certificate) {
-    const auto value = certificate.getExtensionValue("2.5.29.32");
-    if (!value) return TipoFormato::DESCONHECIDO;
-    const auto wrapper = util::BouncyCastleProviderHelper::toASN1Primitive(*value);
-    if (!wrapper || !wrapper->isOctetString()) throw DerError("certificate policies: not an OCTET STRING");
-    const auto policies = toDerSequence(wrapper->content());
-    if (!policies) throw DerError("certificate policies: not a SEQUENCE");
-    if (policies->children().empty()) throw DerError("certificate policies: empty sequence");
-    const Object& first = policies->children()[0];
-    if (!first.isSequence() || first.children().empty() || !first.children()[0].isOid())
-        throw DerError("certificate policies: not a policy information");
-    const std::string oid = first.children()[0].oid();
+    util::BouncyCastleProviderHelper::ensureRegistered();
+    std::optional<std::vector<std::string>> ids;
+    try {
+        ids = certificate.getPolicyIdentifiers();
+    } catch (const platform::CertificatePoliciesError& e) {
+        throw DerError(e.part() == platform::CertificatePoliciesError::Part::Policies
+                           ? "certificate policies: not a SEQUENCE"
+                           : "certificate policies: not a policy information");
+    }
+    if (!ids) return TipoFormato::DESCONHECIDO;
+    if (ids->empty()) throw DerError("certificate policies: empty sequence");
+    const std::string& oid = ids->front();
     if (startsWith(oid, C::PREFIX_OID_A1)) return TipoFormato::A1;
     if (startsWith(oid, C::PREFIX_OID_A2)) return TipoFormato::A2;
     if (startsWith(oid, C::PREFIX_OID_A3)) return TipoFormato::A3;
@@ -160,19 +168,19 @@ TipoFormato ICPBrasilHelper::getTipoFormato(const platform::X509Certificate& cer
     return TipoFormato::DESCONHECIDO;
 }
 
-std::optional<std::string> ICPBrasilHelper::getStringFromObject(const Object* object) {
-    if (object == nullptr) return std::nullopt;
+std::optional<std::string> ICPBrasilHelper::getStringFromObject(const std::optional<Element>& object) {
+    if (!object) return std::nullopt;
     if (object->isString()) return object->stringValue();
     if (object->isOctetString()) return toString(object->content());
     return std::nullopt;
 }
 
-std::optional<std::string> ICPBrasilHelper::getStringFromTag(const Object& tagged) {
-    if (tagged.tagClass() != platform::der::TagClass::Context) throw DerError("not a context-tagged object");
-    return getStringFromObject(tagged.children().empty() ? nullptr : &tagged.children()[0]);
+std::optional<std::string> ICPBrasilHelper::getStringFromTag(const Element& tagged) {
+    if (!tagged.isContext()) throw DerError("not a context-tagged object");
+    return getStringFromObject(firstChild(tagged));
 }
 
-std::optional<Object> ICPBrasilHelper::toDerSequence(std::span<const std::uint8_t> bytes) {
+std::optional<Element> ICPBrasilHelper::toDerSequence(std::span<const std::uint8_t> bytes) {
     auto object = util::BouncyCastleProviderHelper::toASN1Primitive(bytes);
     if (object && !object->isSequence()) throw DerError("not a SEQUENCE");
     return object;

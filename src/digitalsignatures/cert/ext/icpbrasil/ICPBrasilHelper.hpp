@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "digitalsignatures/cert/ext/icpbrasil/CertificadoICPBrasil.hpp"
 #include "platform/Der.hpp"
@@ -38,16 +39,18 @@ public:
     // Absent for an absent or blank text, else the text without leading "0"s.
     static std::optional<std::string> getValueFromNumeric(std::optional<std::string_view> text);
     // The value text of the object inside a context tag.
-    static std::optional<std::string> getStringFromTag(const platform::der::Object& tagged);
+    static std::optional<std::string> getStringFromTag(const platform::der::Element& tagged);
     // The first DER object of the bytes, which must be a SEQUENCE (else
-    // DerError); absent for empty bytes.
-    static std::optional<platform::der::Object> toDerSequence(std::span<const std::uint8_t> bytes);
+    // DerError); absent for empty bytes. A view: it must not outlive the bytes.
+    static std::optional<platform::der::Element> toDerSequence(std::span<const std::uint8_t> bytes);
+    template <class A>
+    static std::optional<platform::der::Element> toDerSequence(const std::vector<std::uint8_t, A>&&) = delete;
     // The bytes as text in the process's character set (UTF-8; malformed
     // sequences become U+FFFD).
     static std::string toString(std::span<const std::uint8_t> bytes);
 
 private:
-    static std::optional<std::string> getStringFromObject(const platform::der::Object* object);
+    static std::optional<std::string> getStringFromObject(const std::optional<platform::der::Element>& object);
     static TipoFormato getTipoFormato(const platform::X509Certificate& certificate);
     static std::string lpad(std::optional<std::string_view> value, char16_t fill, int width);
     static std::string rpad(std::optional<std::string_view> value, char16_t fill, int width);

@@ -190,7 +190,7 @@ TEST(ICPBrasilHelper, GetStringFromTagReadsTheTaggedValue) {
                                               0x08, 0xa0, 0x06, 0x04, 0x04, '1',  '1',  '2',  '2'};
     auto object = platform::der::readFirst(nested);
     ASSERT_TRUE(object);
-    EXPECT_EQ(ICPBrasilHelper::getStringFromTag(object->children()[1].children()[0]), "1122");
+    EXPECT_EQ(ICPBrasilHelper::getStringFromTag(object->elements()[1].inner()), "1122");
     // A tag around something that is neither a string nor octets gives absent.
     const std::vector<std::uint8_t> integer = {0xa0, 0x03, 0x02, 0x01, 0x05};
     EXPECT_FALSE(ICPBrasilHelper::getStringFromTag(*platform::der::readFirst(integer)));
