@@ -1,5 +1,6 @@
 #include "support/IcpPki.hpp"
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,11 +26,17 @@ std::string quoted(const std::string& s) {
 
 fs::path script() { return fixturesDir() / "make-icp-pki.sh"; }
 
-// Each test runs in its own process, so the set is made once per build
-// (keyed by the script's text) and then only read. A maker works in a folder
-// of its own and renames it into place; a process that loses the race uses
-// the winner's set.
+// Under ctest the set is made once per run by the fixture test
+// (tests/CMakeLists.txt), which names its folder in TALVOR_ICP_PKI. A test
+// binary run on its own makes it once per build (keyed by the script's text)
+// and then only reads it: a maker works in a folder of its own and renames
+// it into place; a process that loses the race uses the winner's set.
 fs::path makeShared() {
+    if (const char* made = std::getenv("TALVOR_ICP_PKI"); made != nullptr && *made != '\0') {
+        if (!fs::exists(fs::path(made) / "person-expired.der"))
+            throw std::runtime_error(std::string("the PKI fixture is missing: ") + made);
+        return made;
+    }
     const auto key = std::hash<std::string>{}(readFile(script()));
     const fs::path cache = binaryDir() / "test-fixtures";
     const fs::path target = cache / ("icp-pki-" + std::to_string(key));

@@ -1,7 +1,7 @@
 #pragma once
 // The ICP-Brasil-like PKI of tests/fixtures/make-icp-pki.sh, made once per
-// build under <build>/test-fixtures (shared by every test process, read
-// only). See the script's header for the files (NAME.pem/.der/.key/.p12)
+// ctest run (or once per build for a test binary run alone) under
+// <build>/test-fixtures, shared by every test process, read only. See the script's header for the files (NAME.pem/.der/.key/.p12)
 // and the certificates in the set.
 #include <cstdint>
 #include <filesystem>

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "support/ParamNames.hpp"
 #include "support/TestEnv.hpp"
 
 using digitalsignatures::util::ClassLoaderUtils;
@@ -35,6 +36,8 @@ struct UriCase {
     const char* uri;  // nullptr: a syntax failure
 };
 
+void PrintTo(const UriCase& c, std::ostream* os) { *os << c.location; }
+
 class GetUri : public ::testing::TestWithParam<UriCase> {};
 
 TEST_P(GetUri, Case) {
@@ -59,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UriCase{"vfszip:/srv/app.ear/lib", nullptr},
                       UriCase{"jar:file:/my lib/x.jar!/a", nullptr},
                       UriCase{"file:/a%2", nullptr},
-                      UriCase{"1ab:/x", nullptr}));
+                      UriCase{"1ab:/x", nullptr}),
+    testenv::caseNameBy([](const UriCase& c) { return c.location; }));
 
 TEST(ClassLoaderUtils, FindsEmbeddedThenFolderResources) {
     testenv::TempDir dir;

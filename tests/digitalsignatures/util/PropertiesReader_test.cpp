@@ -7,6 +7,7 @@
 #include "digitalsignatures/ExecutionException.hpp"
 #include "digitalsignatures/util/PlainPropertiesReader.hpp"
 #include "digitalsignatures/util/XMLPropertiesReader.hpp"
+#include "support/ParamNames.hpp"
 
 using digitalsignatures::ExecutionException;
 using digitalsignatures::util::PlainPropertiesReader;
@@ -31,6 +32,8 @@ struct PlainCase {
     std::string text;
     Properties expected;
 };
+
+void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.name; }
 
 class PlainLines : public ::testing::TestWithParam<PlainCase> {};
 
@@ -59,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"lastDefinitionWins", "k=1\nk=2\n", {{"k", "2"}}},
         PlainCase{"valueKeepsTrailingBlanks", "k=v  \n", {{"k", "v  "}}},
         PlainCase{"empty", "", {}}),
-    [](const auto& info) { return info.param.name; });
+    testenv::caseName);
 
 TEST(PlainPropertiesReader, MalformedUnicodeEscapeIsInvalidArgument) {
     EXPECT_THROW(plain("v=\\u00g1\n"), std::invalid_argument);
