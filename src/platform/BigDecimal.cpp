@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "platform/NumberFormatException.hpp"
+#include "platform/NumberFormatError.hpp"
 
 namespace platform {
 
@@ -26,7 +26,7 @@ BigDecimal BigDecimal::parse(std::string_view text) {
         ++i;
         while (i < text.size() && isDigit(text[i])) digits += text[i++], ++fractionDigits;
     }
-    if (integerDigits + fractionDigits == 0) throw NumberFormatException::forInput(text);
+    if (integerDigits + fractionDigits == 0) throw NumberFormatError::forInput(text);
     std::int64_t exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
@@ -34,18 +34,18 @@ BigDecimal BigDecimal::parse(std::string_view text) {
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
         std::size_t digitsStart = i;
         while (i < text.size() && isDigit(text[i])) ++i;
-        if (i == digitsStart) throw NumberFormatException::forInput(text);
+        if (i == digitsStart) throw NumberFormatError::forInput(text);
         std::string_view expText = text.substr(start, i - start);
         if (expText.front() == '+') expText.remove_prefix(1);
         auto [end, ec] = std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
         if (ec != std::errc{} || end != expText.data() + expText.size()) {
-            throw NumberFormatException("Exponent overflow. Input: \"" + std::string(text) + "\"");
+            throw NumberFormatError("Exponent overflow. Input: \"" + std::string(text) + "\"");
         }
     }
-    if (i != text.size()) throw NumberFormatException::forInput(text);
+    if (i != text.size()) throw NumberFormatError::forInput(text);
     std::int64_t scale = static_cast<std::int64_t>(fractionDigits) - exponent;
     if (scale > std::numeric_limits<std::int32_t>::max() || scale < std::numeric_limits<std::int32_t>::min()) {
-        throw NumberFormatException("Scale out of range. Input: \"" + std::string(text) + "\"");
+        throw NumberFormatError("Scale out of range. Input: \"" + std::string(text) + "\"");
     }
     return BigDecimal(BigInteger::fromDecimal(digits), static_cast<std::int32_t>(scale));
 }

@@ -16,7 +16,7 @@ public:
 
     // An optional sign, digits with an optional fraction ("1.", ".5") and an
     // optional exponent ("1.5E-3"); no blanks. Other text throws
-    // NumberFormatException.
+    // NumberFormatError.
     static BigDecimal parse(std::string_view text);
 
     const BigInteger& unscaledValue() const noexcept { return unscaled_; }

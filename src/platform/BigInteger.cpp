@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include <stdexcept>
+#include "platform/NumberFormatError.hpp"
 
 namespace platform {
 
@@ -56,7 +56,7 @@ ossl::BignumPtr parseDigits(std::string_view text, bool hex) {
         return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '9');
     };
     const auto reject = [&] {
-        return std::invalid_argument(std::string(hex ? "Not a hexadecimal integer: \"" : "Not a decimal integer: \"") +
+        return NumberFormatError(std::string(hex ? "Not a hexadecimal integer: \"" : "Not a decimal integer: \"") +
                                      std::string(text) + "\"");
     };
     if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit)) throw reject();

@@ -26,7 +26,7 @@ public:
     ~BigInteger() = default;
 
     // An optional leading "-" and decimal digits; any other text (the empty
-    // one included) throws std::invalid_argument.
+    // one included) throws NumberFormatError.
     static BigInteger fromDecimal(std::string_view text);
 
     // The same for hexadecimal digits (either case).

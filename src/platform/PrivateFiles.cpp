@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Exception.hpp"
+#include "platform/IoError.hpp"
 
 namespace platform {
 
@@ -20,7 +20,7 @@ void UniqueFd::reset(int fd) noexcept {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, int err) {
-    throw Exception(what + " " + path.string() + ": " + std::strerror(err));
+    throw IoError(what + " " + path.string() + ": " + std::strerror(err));
 }
 
 }  // namespace
@@ -29,9 +29,9 @@ void ensurePrivateDir(const std::filesystem::path& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) fail("cannot create", dir, errno);
     struct stat st{};
     if (::lstat(dir.c_str(), &st) != 0) fail("cannot inspect", dir, errno);
-    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) throw Exception("not a private folder: " + dir.string());
-    if (st.st_uid != ::geteuid()) throw Exception("folder not owned by this user: " + dir.string());
-    if ((st.st_mode & 077) != 0) throw Exception("folder open to other users: " + dir.string());
+    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) throw IoError("not a private folder: " + dir.string());
+    if (st.st_uid != ::geteuid()) throw IoError("folder not owned by this user: " + dir.string());
+    if ((st.st_mode & 077) != 0) throw IoError("folder open to other users: " + dir.string());
 }
 
 std::filesystem::path privateTempDir() {

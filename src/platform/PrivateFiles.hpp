@@ -29,7 +29,7 @@ private:
 
 // The host's "system temporary folder": private to the user. $XDG_RUNTIME_DIR
 // when set, else <tmp>/talvor-<uid>. Created 0700; refused (throws
-// platform::Exception) when it is a link, not a folder, not owned by the user
+// platform::IoError) when it is a link, not a folder, not owned by the user
 // or open to others.
 std::filesystem::path privateTempDir();
 
@@ -37,7 +37,7 @@ std::filesystem::path privateTempDir();
 void ensurePrivateDir(const std::filesystem::path& dir);
 
 // open(2) with O_NOFOLLOW | O_CLOEXEC and mode 0600 for created files.
-// Throws platform::Exception with the system's reason on failure.
+// Throws platform::IoError with the system's reason on failure.
 UniqueFd openPrivate(const std::filesystem::path& path, int flags);
 
 // True when `path` is a regular file (not a link) owned by this user.

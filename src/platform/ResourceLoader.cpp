@@ -81,13 +81,13 @@ std::unique_ptr<std::istream> ResourceLoader::openLocation(std::string_view loca
     Uri uri = [&] {
         try {
             return Uri::parse(location);
-        } catch (const UriSyntaxException& e) {
-            throw std::ios_base::failure(e.what());
+        } catch (const UriSyntaxError& e) {
+            throw IoError(e.what(), std::current_exception());
         }
     }();
     if (uri.scheme() == "embedded") {
         auto bytes = Resources::find(uri.path());
-        if (!bytes) throw ResourceNotFoundException(std::string(location));
+        if (!bytes) throw ResourceNotFoundError(std::string(location));
         return std::make_unique<EmbeddedStream>(*bytes);
     }
     if (uri.scheme() == "file") {
@@ -95,15 +95,15 @@ std::unique_ptr<std::istream> ResourceLoader::openLocation(std::string_view loca
         try {
             path = uri.toFilePath();
         } catch (const std::invalid_argument& e) {
-            throw std::ios_base::failure(e.what());
+            throw IoError(e.what(), std::current_exception());
         }
         std::error_code ec;
-        if (std::filesystem::is_directory(path, ec)) throw ResourceNotFoundException(path.string() + " (Is a directory)");
+        if (std::filesystem::is_directory(path, ec)) throw ResourceNotFoundError(path.string() + " (Is a directory)");
         auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
-        if (!in->is_open()) throw ResourceNotFoundException(path.string() + " (No such file or directory)");
+        if (!in->is_open()) throw ResourceNotFoundError(path.string() + " (No such file or directory)");
         return in;
     }
-    throw std::ios_base::failure("unknown protocol: " + std::string(uri.scheme()));
+    throw IoError("unknown protocol: " + std::string(uri.scheme()));
 }
 
 }  // namespace platform

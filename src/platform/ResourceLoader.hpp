@@ -1,6 +1,5 @@
 #pragma once
 #include <filesystem>
-#include <ios>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -8,12 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/IoError.hpp"
+
 namespace platform {
 
 // A named resource or file that is not there.
-class ResourceNotFoundException : public std::ios_base::failure {
+class ResourceNotFoundError : public IoError {
 public:
-    explicit ResourceNotFoundException(const std::string& what) : std::ios_base::failure(what) {}
+    using IoError::IoError;
 };
 
 // Named resources on a search path: the embedded table first, then each
@@ -39,8 +40,8 @@ public:
     std::vector<std::string> getResources(std::string_view name) const;
 
     // A stream on an "embedded:" or "file:" location. A missing resource or
-    // file raises ResourceNotFoundException; a location of any other kind
-    // raises std::ios_base::failure.
+    // file raises ResourceNotFoundError; a location of any other kind
+    // raises IoError.
     static std::unique_ptr<std::istream> openLocation(std::string_view location);
 
 private:

@@ -187,7 +187,7 @@ const Type* TypeRegistry::find(std::type_index cppType) const {
 
 const Type& TypeRegistry::forName(std::string_view name) const {
     if (const Type* t = find(name)) return *t;
-    throw ClassNotFoundException(std::string(name));
+    throw ClassNotFoundError(std::string(name));
 }
 
 std::vector<const Type*> TypeRegistry::typesInPackage(std::string_view package) const {

@@ -20,12 +20,12 @@
 
 namespace platform {
 
-class ClassNotFoundException : public Exception {
+class ClassNotFoundError : public Exception {
 public:
     using Exception::Exception;
 };
 
-class NoSuchMethodException : public Exception {
+class NoSuchMethodError : public Exception {
 public:
     using Exception::Exception;
 };
@@ -153,7 +153,7 @@ public:
     const Type* find() const {
         return find(std::type_index(typeid(T)));
     }
-    // Raises ClassNotFoundException naming the type.
+    // Raises ClassNotFoundError naming the type.
     const Type& forName(std::string_view name) const;
 
     // The types directly in a package, by name.

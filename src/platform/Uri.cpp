@@ -41,30 +41,30 @@ Uri Uri::parse(std::string_view text) {
     std::size_t colon = text.find(':');
     if (colon != std::string_view::npos && colon < text.find_first_of("/?#")) {
         if (colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0]))) {
-            throw UriSyntaxException(text, "Expected scheme name");
+            throw UriSyntaxError(text, "Expected scheme name");
         }
         for (std::size_t i = 1; i < colon; ++i) {
             unsigned char c = static_cast<unsigned char>(text[i]);
             if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') {
-                throw UriSyntaxException(text, "Illegal character in scheme name");
+                throw UriSyntaxError(text, "Illegal character in scheme name");
             }
         }
         schemeLength = colon;
-        if (colon + 1 == text.size()) throw UriSyntaxException(text, "Expected scheme-specific part");
+        if (colon + 1 == text.size()) throw UriSyntaxError(text, "Expected scheme-specific part");
     }
     bool fragment = false;
     for (std::size_t i = schemeLength; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '%') {
             if (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0) {
-                throw UriSyntaxException(text, "Malformed escape pair");
+                throw UriSyntaxError(text, "Malformed escape pair");
             }
             i += 2;
         } else if (c == '#') {
-            if (fragment) throw UriSyntaxException(text, "Illegal character in fragment");
+            if (fragment) throw UriSyntaxError(text, "Illegal character in fragment");
             fragment = true;
         } else if (c < 0x80 && !isPathChar(c) && c != '?' && c != '[' && c != ']') {
-            throw UriSyntaxException(text, "Illegal character");  // non-ASCII bytes may stand as they are
+            throw UriSyntaxError(text, "Illegal character");  // non-ASCII bytes may stand as they are
         }
     }
     return Uri(std::string(text), schemeLength);

@@ -4,13 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Exception.hpp"
+
 namespace platform {
 
 // Text that is no URI reference by RFC 3986.
-class UriSyntaxException : public std::invalid_argument {
+class UriSyntaxError : public Exception {
 public:
-    UriSyntaxException(std::string_view input, std::string_view reason)
-        : std::invalid_argument(std::string(reason) + ": " + std::string(input)), input_(input) {}
+    UriSyntaxError(std::string_view input, std::string_view reason)
+        : Exception(std::string(reason) + ": " + std::string(input)), input_(input) {}
     const std::string& input() const noexcept { return input_; }
 
 private:
@@ -20,7 +22,7 @@ private:
 // A URI reference, checked by RFC 3986 when made and kept as written.
 class Uri {
 public:
-    // Raises UriSyntaxException for text that is no URI reference.
+    // Raises UriSyntaxError for text that is no URI reference.
     static Uri parse(std::string_view text);
     // "file:" and the percent-encoded form of an absolute path.
     static Uri fromFile(const std::filesystem::path& absolute);

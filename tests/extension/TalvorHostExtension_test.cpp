@@ -9,7 +9,7 @@
 #include "digitalsignatures/extension/Utils.hpp"
 #include "platform/Exception.hpp"
 #include "platform/SystemProperties.hpp"
-#include "platform/keystore/KeyStoreException.hpp"
+#include "platform/keystore/KeyStoreError.hpp"
 #include "platform/keystore/memory/MemoryKeyStore.hpp"
 #include "support/HostLog.hpp"
 #include "support/TestEnv.hpp"
@@ -29,7 +29,7 @@ public:
 class BrokenStore : public MemoryKeyStore {
 public:
     std::vector<std::string> aliases() const override {
-        throw platform::KeyStoreException("alias \"ICP\" unreadable");
+        throw platform::KeyStoreError("alias \"ICP\" unreadable");
     }
 };
 
@@ -199,7 +199,7 @@ TEST_F(Dispatcher, WithoutAStoreSignIsInvalidAndListingFails) {
 TEST_F(Dispatcher, AStoreThatFailsToOpenFailsTheHost) {
     try {
         TalvorHostExtension host("Windows 11", [](std::string_view type) -> std::unique_ptr<platform::KeyStore> {
-            throw platform::KeyStoreException(std::string(type) + " not found");
+            throw platform::KeyStoreError(std::string(type) + " not found");
         });
         FAIL() << "the host was built";
     } catch (const platform::Exception& e) {

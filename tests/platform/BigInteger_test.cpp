@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/NumberFormatError.hpp"
+
 using platform::BigInteger;
 
 TEST(BigInteger, TextForms) {
@@ -33,8 +35,8 @@ TEST(BigInteger, TextForms) {
 }
 
 TEST(BigInteger, RejectsNonDigits) {
-    for (const char* bad : {"", "-", "12a", " 1", "1 "}) EXPECT_THROW(BigInteger::fromDecimal(bad), std::invalid_argument) << bad;
-    for (const char* bad : {"", "g", "0x1f", "1-"}) EXPECT_THROW(BigInteger::fromHex(bad), std::invalid_argument) << bad;
+    for (const char* bad : {"", "-", "12a", " 1", "1 "}) EXPECT_THROW(BigInteger::fromDecimal(bad), platform::NumberFormatError) << bad;
+    for (const char* bad : {"", "g", "0x1f", "1-"}) EXPECT_THROW(BigInteger::fromHex(bad), platform::NumberFormatError) << bad;
 }
 
 TEST(BigInteger, MovedFromReadsAsZeroAndTakesANewValue) {

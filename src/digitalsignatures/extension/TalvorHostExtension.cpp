@@ -19,7 +19,7 @@
 #include "platform/PrivateFiles.hpp"
 #include "platform/Resources.hpp"
 #include "platform/SystemProperties.hpp"
-#include "platform/keystore/KeyStoreException.hpp"
+#include "platform/keystore/KeyStoreError.hpp"
 #include "platform/keystore/nss/NssKeyStore.hpp"
 
 namespace digitalsignatures::extension {
@@ -53,7 +53,7 @@ std::string systemName() {
 // for the macOS keychain is built.
 std::unique_ptr<platform::KeyStore> openPlatformStore(std::string_view type) {
     if (type == TalvorHostExtension::KEY_STORE_TYPE_WINDOWS) return std::make_unique<platform::NssKeyStore>();
-    throw platform::KeyStoreException(std::string(type) + " not found");
+    throw platform::KeyStoreError(std::string(type) + " not found");
 }
 
 // Length as the extension's side counts characters: UTF-16 code units.
@@ -165,7 +165,7 @@ std::string list(TalvorHostExtension& host, const json& request, const std::opti
         std::string text = dump(reply);
         Utils::log("Sending : " + std::to_string(utf16Length(text)) + " size");
         return text;
-    } catch (const platform::KeyStoreException& e) {
+    } catch (const platform::KeyStoreError& e) {
         std::string text = "Error Getting Certificates : " + platform::messageOf(e);
         Utils::log(text);
         return dump(json{{"success", false}, {"message", text}});
@@ -233,7 +233,7 @@ void TalvorHostExtension::openPersonalStore(const std::string& osName, const Sto
         Utils::log(label + " keystore initialized.");
         // Linux's personal store answers to the Windows store type.
         auto store = openStore(isMac ? KEY_STORE_TYPE_MAC : KEY_STORE_TYPE_WINDOWS);
-        if (!store) throw platform::KeyStoreException("no key store");
+        if (!store) throw platform::KeyStoreError("no key store");
         store->load(nullptr);
         Utils::log(label + " keystore loaded successfully. Total aliases: " + std::to_string(store->size()));
         keyStore = std::move(store);

@@ -76,7 +76,7 @@ public:
                                  bool onlyEncrypt, platform::SignatureScheme cryptAlg);
 
     // Appends one certificate object per matching certificate of `store` to
-    // `certificates`. Throws platform::KeyStoreException when the store cannot
+    // `certificates`. Throws platform::KeyStoreError when the store cannot
     // be walked, and platform::Exception when there is no store.
     static void loadCertsFromKeystore(const platform::KeyStore* store, nlohmann::ordered_json& certificates,
                                       const std::optional<std::string>& serial,

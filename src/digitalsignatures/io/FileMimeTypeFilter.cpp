@@ -5,6 +5,7 @@
 
 #include "digitalsignatures/ExecutionException.hpp"
 #include "digitalsignatures/util/FileUtils.hpp"
+#include "platform/IoError.hpp"
 
 namespace digitalsignatures::io {
 
@@ -16,7 +17,7 @@ bool FileMimeTypeFilter::accept(const std::filesystem::path& folder, std::string
     std::optional<std::string> type;
     try {
         type = util::FileUtils::getType(entry);
-    } catch (const std::ios_base::failure&) {
+    } catch (const platform::IoError&) {
         throw ExecutionException(std::current_exception());
     }
     return type && std::find(types_.begin(), types_.end(), *type) != types_.end();

@@ -4,15 +4,16 @@
 
 #include <streambuf>
 #include <vector>
+#include "platform/IoError.hpp"
 
 namespace digitalsignatures::util {
 
 namespace {
 
 using platform::ResourceLoader;
-using platform::ResourceNotFoundException;
+using platform::ResourceNotFoundError;
 using platform::Uri;
-using platform::UriSyntaxException;
+using platform::UriSyntaxError;
 
 std::string zipMessage(zip_t* archive) { return zip_strerror(archive); }
 
@@ -27,20 +28,20 @@ public:
             zip_error_init_with_code(&ze, error);
             std::string message = archivePath.string() + ": " + zip_error_strerror(&ze);
             zip_error_fini(&ze);
-            if (error == ZIP_ER_NOENT || error == ZIP_ER_OPEN) throw ResourceNotFoundException(message);
-            throw std::ios_base::failure(message);
+            if (error == ZIP_ER_NOENT || error == ZIP_ER_OPEN) throw ResourceNotFoundError(message);
+            throw platform::IoError(message);
         }
         zip_int64_t index = zip_name_locate(archive_, std::string(entry).c_str(), 0);
         if (index < 0) {
             zip_discard(archive_);
-            throw ResourceNotFoundException("JAR entry " + std::string(entry) + " not found in " +
+            throw ResourceNotFoundError("JAR entry " + std::string(entry) + " not found in " +
                                             archivePath.string());
         }
         file_ = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
         if (file_ == nullptr) {
             std::string message = zipMessage(archive_);
             zip_discard(archive_);
-            throw std::ios_base::failure(message);
+            throw platform::IoError(message);
         }
     }
     ~ZipEntryBuf() override {
@@ -54,7 +55,7 @@ protected:
     int_type underflow() override {
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
         zip_int64_t n = zip_fread(file_, buffer_.data(), buffer_.size());
-        if (n < 0) throw std::ios_base::failure(zip_file_strerror(file_));
+        if (n < 0) throw platform::IoError(zip_file_strerror(file_));
         if (n == 0) return traits_type::eof();
         setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
         return traits_type::to_int_type(*gptr());
@@ -79,7 +80,7 @@ private:
 
 std::string_view upTo(std::string_view text, std::size_t from, char stop, std::string_view location) {
     std::size_t end = text.find(stop, from);
-    if (end == std::string_view::npos) throw UriSyntaxException(location, "No '!' archive separator");
+    if (end == std::string_view::npos) throw UriSyntaxError(location, "No '!' archive separator");
     return text.substr(from, end - from);
 }
 
@@ -106,7 +107,7 @@ Uri ClassLoaderUtils::getURI(std::string_view location) {
     std::string text;
     if (location.starts_with(JAR_PREFIX)) {
         std::size_t file = location.find(FILE_PREFIX);
-        if (file == std::string_view::npos) throw UriSyntaxException(location, "No \"file:\" archive URL");
+        if (file == std::string_view::npos) throw UriSyntaxError(location, "No \"file:\" archive URL");
         text = upTo(location, file, JAR_SEPARATOR, location);
     } else if (location.starts_with(VFSZIP_PREFIX)) {
         text = std::string(FILE_PREFIX);
@@ -131,10 +132,8 @@ std::unique_ptr<std::istream> ClassLoaderUtils::getInputStream(std::string_view 
         std::filesystem::path archive;
         try {
             archive = getURI(location).toFilePath();
-        } catch (const UriSyntaxException&) {
-            throw;
         } catch (const std::invalid_argument& e) {
-            throw std::ios_base::failure(e.what());
+            throw platform::IoError(e.what(), std::current_exception());
         }
         return std::make_unique<ZipEntryStream>(archive, name);
     }
@@ -144,7 +143,7 @@ std::unique_ptr<std::istream> ClassLoaderUtils::getInputStream(std::string_view 
 std::unique_ptr<std::istream> ClassLoaderUtils::getResourceAsStream(const ResourceLoader& loader,
                                                                     std::string_view name) {
     auto location = getResource(loader, name);
-    if (!location) throw ResourceNotFoundException("Resource not found: " + std::string(name));
+    if (!location) throw ResourceNotFoundError("Resource not found: " + std::string(name));
     return getInputStream(*location, name);
 }
 

@@ -33,17 +33,17 @@ public:
     // The file that holds the resource at the location: for "jar:" the
     // archive's "file:" URL before '!', for "vfszip:" likewise, "vfsfile:"
     // read as "file:", anything else as it is. Raises
-    // platform::UriSyntaxException when that is no URI, also for a "jar:" or
+    // platform::UriSyntaxError when that is no URI, also for a "jar:" or
     // "vfszip:" location without "file:" or '!'.
     static platform::Uri getURI(std::string_view location);
 
     // A stream on the resource: for a "jar:" location, the entry called name
-    // in the archive that getURI names (ResourceNotFoundException when it has
+    // in the archive that getURI names (ResourceNotFoundError when it has
     // none; the stream owns and closes the archive); any other location
     // through platform::ResourceLoader::openLocation.
     static std::unique_ptr<std::istream> getInputStream(std::string_view location, std::string_view name);
 
-    // ResourceNotFoundException when the loader has no resource of the name.
+    // ResourceNotFoundError when the loader has no resource of the name.
     static std::unique_ptr<std::istream> getResourceAsStream(const platform::ResourceLoader& loader,
                                                              std::string_view name);
     static std::unique_ptr<std::istream> getResourceAsStream(std::string_view name);

@@ -11,7 +11,7 @@ namespace digitalsignatures::util {
 
 namespace {
 
-using platform::ClassNotFoundException;
+using platform::ClassNotFoundError;
 using platform::Operation;
 using platform::Type;
 using platform::TypeArgument;
@@ -130,7 +130,7 @@ const Operation& ClassUtils::getMethod(const Type& type, std::string_view name,
             if (accepts(op, name, parameterTypes)) return op;
         }
     }
-    throw platform::NoSuchMethodException(std::string(name));
+    throw platform::NoSuchMethodError(std::string(name));
 }
 
 std::list<const Type*> ClassUtils::getClasses(std::string_view packageName) {
@@ -139,7 +139,7 @@ std::list<const Type*> ClassUtils::getClasses(std::string_view packageName) {
     std::replace(path.begin(), path.end(), '.', '/');
     // A package is there when a type or an embedded resource lies in it or below.
     if (!registry.hasPackage(packageName) && (path.empty() || platform::Resources::list(path + "/").empty())) {
-        throw platform::ResourceNotFoundException("package " + std::string(packageName));
+        throw platform::ResourceNotFoundError("package " + std::string(packageName));
     }
     auto found = registry.typesInPackage(packageName);
     return std::list<const Type*>(found.begin(), found.end());
@@ -149,7 +149,7 @@ const Type& ClassUtils::registered(std::type_index dynamic, std::type_index decl
     const auto& registry = TypeRegistry::instance();
     if (const Type* t = registry.find(dynamic)) return *t;
     if (const Type* t = registry.find(declared)) return *t;
-    throw ClassNotFoundException(dynamic.name());
+    throw ClassNotFoundError(dynamic.name());
 }
 
 }  // namespace digitalsignatures::util

@@ -25,7 +25,7 @@ public:
     static const std::map<const platform::Type*, const platform::Type*>& wrappers();
 
     // A primitive type name ("int") or a registered dotted name; raises
-    // platform::ClassNotFoundException otherwise.
+    // platform::ClassNotFoundError otherwise.
     static const platform::Type& getClass(std::string_view name);
     static const platform::Type& getPrimitiveClass(std::string_view name);
     // The primitive type of a boxed type; any other type as it is.
@@ -59,13 +59,13 @@ public:
     static std::list<const platform::Type*> getGenericType(const platform::Type& type);
     // The type arguments of the direct base type, then of each implemented
     // interface, each looked up by its text form after the first blank;
-    // platform::ClassNotFoundException for one that is no registered type.
+    // platform::ClassNotFoundError for one that is no registered type.
     static std::list<const platform::Type*> getGenericTypes(const platform::Type& type);
 
     // The operation of that name whose parameters are exactly the given types
     // (searched up the base chain; the most specific result wins), else the
     // first whose parameters accept them (a null type is accepted by none).
-    // Raises platform::NoSuchMethodException with the name.
+    // Raises platform::NoSuchMethodError with the name.
     static const platform::Operation& getMethod(const platform::Type& type, std::string_view name,
                                                 const std::vector<const platform::Type*>& parameterTypes);
     // The same with the run-time types of the arguments; an absent argument
@@ -78,7 +78,7 @@ public:
 
     // The types directly in the package, by name. A package that holds no
     // type and no embedded resource, not even below it, raises
-    // platform::ResourceNotFoundException.
+    // platform::ResourceNotFoundError.
     static std::list<const platform::Type*> getClasses(std::string_view packageName);
 
 private:

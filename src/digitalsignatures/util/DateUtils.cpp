@@ -4,7 +4,7 @@
 
 #include "digitalsignatures/util/ConditionUtils.hpp"
 #include "platform/LocalCalendar.hpp"
-#include "platform/ParseException.hpp"
+#include "platform/ParseError.hpp"
 
 namespace digitalsignatures::util {
 
@@ -25,7 +25,7 @@ std::optional<DateValue> read(std::optional<std::string_view> text, std::string_
     if (ConditionUtils::isEmpty(text)) return std::nullopt;
     platform::DateParse parsed = platform::parseDate(pattern, *text, localeTag);
     if (!parsed.value) {
-        throw platform::ParseException("Unparseable date: \"" + std::string(*text) + "\"", std::string(*text),
+        throw platform::ParseError("Unparseable date: \"" + std::string(*text) + "\"", std::string(*text),
                                        parsed.errorIndex);
     }
     return parsed.value;

@@ -37,7 +37,7 @@ public:
 
     // Absent for an absent or blank text, before the pattern is looked at;
     // otherwise the text as it stands is read leniently from its start (see
-    // platform::parseDate) and platform::ParseException, with the index of
+    // platform::parseDate) and platform::ParseError, with the index of
     // the failure, is raised when it does not match the pattern.
     static std::optional<DateValue> parse(std::optional<std::string_view> text);
     static std::optional<DateValue> parse(std::optional<std::string_view> text, std::string_view pattern);

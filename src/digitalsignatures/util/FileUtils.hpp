@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "platform/http/Url.hpp"
+#include "platform/IoError.hpp"
 
 namespace digitalsignatures::util {
 
@@ -56,7 +57,7 @@ public:
     static std::int64_t getSize(const FilePath auto& file) { return fileSize(file); }
     // file: URLs as files; http(s) by a HEAD request (its Content-Length, -1
     // when none). Connection failures and error statuses throw
-    // std::ios_base::failure.
+    // platform::IoError.
     static std::int64_t getSize(const platform::http::Url& url);
 
     // The type the file's name suggests (extension in any case); absent for

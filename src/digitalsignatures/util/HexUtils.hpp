@@ -34,8 +34,8 @@ public:
     static std::optional<std::vector<std::uint8_t>> toHex(const std::optional<std::vector<std::uint8_t>>& bytes);
 
     // Absent for an absent or blank text. Otherwise the text, untrimmed, must
-    // be pairs of [0-9A-Fa-f]: a bad pair throws std::invalid_argument, an odd
-    // length std::out_of_range.
+    // be pairs of [0-9A-Fa-f]: a bad pair throws platform::NumberFormatError,
+    // an odd length platform::IndexOutOfBoundsError.
     static std::optional<std::vector<std::uint8_t>> fromHexString(std::optional<std::string_view> text);
 
     // fromHexString of the text the bytes spell.

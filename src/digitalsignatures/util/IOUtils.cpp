@@ -12,7 +12,7 @@ namespace digitalsignatures::util {
 
 namespace {
 
-using Failure = std::ios_base::failure;
+using Failure = platform::IoError;
 
 // Reads up to `size` bytes; fewer only at the end of the stream.
 std::size_t readBlock(std::istream& in, char* buffer, std::size_t size) {

@@ -1,7 +1,7 @@
 #pragma once
 // Byte-stream plumbing: copying, reading whole streams and files, text in a
 // named character set, gzip in memory. Streams handed in are never closed.
-// I/O failures throw std::ios_base::failure.
+// I/O failures throw platform::IoError.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "platform/IoError.hpp"
 
 namespace digitalsignatures::util {
 

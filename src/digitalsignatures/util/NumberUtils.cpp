@@ -19,14 +19,14 @@
 #include <unicode/utf8.h>
 
 #include "platform/Intl.hpp"
-#include "platform/NumberFormatException.hpp"
-#include "platform/ParseException.hpp"
+#include "platform/NumberFormatError.hpp"
+#include "platform/ParseError.hpp"
 
 namespace digitalsignatures::util {
 
 namespace {
 
-using platform::NumberFormatException;
+using platform::NumberFormatError;
 namespace intl = platform::intl;
 
 bool isBlank(std::optional<std::string_view> text) { return ConditionUtils::isEmpty(text); }
@@ -86,19 +86,19 @@ Int parseInteger(std::string_view text) {
         digits.remove_prefix(1);
     }
     if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        throw NumberFormatException::forInput(text);
+        throw NumberFormatError::forInput(text);
     }
     std::string signedDigits = negative ? "-" + std::string(digits) : std::string(digits);
     Int value{};
     auto [end, ec] = std::from_chars(signedDigits.data(), signedDigits.data() + signedDigits.size(), value);
     if (ec == std::errc::result_out_of_range) {
         if constexpr (sizeof(Int) < 4) {
-            throw NumberFormatException("Value out of range. Value:\"" + std::string(text) + "\" Radix:10");
+            throw NumberFormatError("Value out of range. Value:\"" + std::string(text) + "\" Radix:10");
         }
-        throw NumberFormatException::forInput(text);
+        throw NumberFormatError::forInput(text);
     }
     if (ec != std::errc{} || end != signedDigits.data() + signedDigits.size()) {
-        throw NumberFormatException::forInput(text);
+        throw NumberFormatError::forInput(text);
     }
     return value;
 }
@@ -114,7 +114,7 @@ Float parseFloating(std::string_view text) {
         negative = body.front() == '-';
         body.remove_prefix(1);
     }
-    auto fail = [&] { return NumberFormatException::forInput(text); };
+    auto fail = [&] { return NumberFormatError::forInput(text); };
     Float value{};
     if (body == "NaN") {
         value = std::numeric_limits<Float>::quiet_NaN();
@@ -203,7 +203,7 @@ double asDouble(const Scanned& n, bool negative) {
 }
 
 [[noreturn]] void unparseable(std::string_view text, std::size_t index) {
-    throw platform::ParseException("Unparseable number: \"" + std::string(text) + "\"", std::string(text), index);
+    throw platform::ParseError("Unparseable number: \"" + std::string(text) + "\"", std::string(text), index);
 }
 
 }  // namespace
@@ -286,7 +286,7 @@ std::optional<platform::BigInteger> NumberUtils::getBigInteger(std::optional<std
         digits.remove_prefix(1);
     }
     if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        throw NumberFormatException::forInput(*text);
+        throw NumberFormatError::forInput(*text);
     }
     return platform::BigInteger::fromDecimal(negative ? *text : digits);
 }

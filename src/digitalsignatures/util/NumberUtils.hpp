@@ -70,7 +70,7 @@ public:
     }
 
     // Readers: absent for an absent or blank text; otherwise the text as it
-    // stands must convert, else NumberFormatException. Integers take an
+    // stands must convert, else NumberFormatError. Integers take an
     // optional sign and decimal digits; the floating-point readers skip
     // characters up to U+0020 at both ends.
     static std::optional<platform::BigDecimal> getBigDecimal(std::optional<std::string_view> text);
@@ -84,7 +84,7 @@ public:
 
     // Reads a number from the start of text under pattern with the default
     // locale's separators; what follows the number is ignored. Absent for a
-    // blank text; ParseException when nothing could be read. Whole values in
+    // blank text; ParseError when nothing could be read. Whole values in
     // the 64-bit range come back as int64_t, others (and -0) as double.
     static std::optional<Number> parse(std::optional<std::string_view> text, std::string_view pattern);
 

@@ -1,11 +1,12 @@
 #include "digitalsignatures/util/PlainPropertiesReader.hpp"
 
-#include <stdexcept>
 #include <string>
 
 #include "digitalsignatures/util/detail/PropertiesText.hpp"
 #include "digitalsignatures/util/detail/ReadAll.hpp"
 #include "digitalsignatures/util/detail/Utf16.hpp"
+#include "platform/ParseError.hpp"
+#include "platform/codec/Hex.hpp"
 
 namespace digitalsignatures::util {
 
@@ -80,13 +81,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-int hexValue(char16_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string unescape(std::u16string_view in) {
     std::u16string out;
     out.reserve(in.size());
@@ -105,8 +99,10 @@ std::string unescape(std::u16string_view in) {
             case 'u': {
                 char16_t value = 0;
                 for (int k = 0; k < 4; ++k) {
-                    int digit = i < in.size() ? hexValue(in[i]) : -1;
-                    if (digit < 0) throw std::invalid_argument("Malformed \\uxxxx encoding.");
+                    int digit = i < in.size() ? platform::hex::digitValue(in[i]) : -1;
+                    if (digit < 0) {
+                        throw platform::ParseError("Malformed \\uxxxx encoding.", detail::utf16ToUtf8(in), i);
+                    }
                     value = static_cast<char16_t>(value * 16 + digit);
                     ++i;
                 }

@@ -13,7 +13,7 @@ public:
     Properties getProperties(std::istream& in) const override;
 
     // The same rules over text already in memory. A malformed \uXXXX escape
-    // raises std::invalid_argument.
+    // raises platform::ParseError.
     static Properties parse(std::string_view latin1);
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 // One basic value from a text: absent (or the caller's default) when the text
 // is absent or blank, otherwise the text as it stands must convert, else
-// NumberFormatException.
+// NumberFormatError.
 #include <cstdint>
 #include <optional>
 #include <string_view>

@@ -6,6 +6,7 @@
 
 #include "digitalsignatures/util/RandomGenerator.hpp"
 #include "platform/Regex.hpp"
+#include "platform/IoError.hpp"
 
 namespace digitalsignatures::util {
 
@@ -85,7 +86,7 @@ std::string StringUtils::replace(std::string_view text, const Replacements& repl
 
 std::string StringUtils::replace(std::istream& input, const Replacements& replacements) {
     std::string all{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
-    if (input.bad()) throw std::ios_base::failure("read failed");
+    if (input.bad()) throw platform::IoError("read failed");
     std::string lines;
     lines.reserve(all.size() + 1);
     for (std::size_t i = 0; i < all.size();) {

@@ -1,7 +1,7 @@
 #include "digitalsignatures/util/TimeUtils.hpp"
 
 #include "digitalsignatures/util/ConditionUtils.hpp"
-#include "platform/ParseException.hpp"
+#include "platform/ParseError.hpp"
 
 namespace digitalsignatures::util {
 
@@ -22,7 +22,7 @@ std::optional<platform::DateValue> TimeUtils::parse(std::optional<std::string_vi
     if (ConditionUtils::isEmpty(text)) return std::nullopt;
     platform::DateParse parsed = platform::parseDate(pattern, *text);
     if (!parsed.value) {
-        throw platform::ParseException("Unparseable date: \"" + std::string(*text) + "\"", std::string(*text),
+        throw platform::ParseError("Unparseable date: \"" + std::string(*text) + "\"", std::string(*text),
                                        parsed.errorIndex);
     }
     return parsed.value;

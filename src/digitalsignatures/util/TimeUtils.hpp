@@ -21,7 +21,7 @@ public:
     // Absent for an absent or blank text, before the pattern is looked at.
     // The text as it stands is read leniently (hour 25 is 01:00 the next
     // day); a pure time lands on 1 January 1970, local time. Text that does
-    // not match raises platform::ParseException with the failing index.
+    // not match raises platform::ParseError with the failing index.
     static std::optional<platform::DateValue> parse(std::optional<std::string_view> text);
     static std::optional<platform::DateValue> parse(std::optional<std::string_view> text, std::string_view pattern);
 

@@ -18,7 +18,7 @@ namespace digitalsignatures::util {
 
 namespace {
 
-using Failure = std::ios_base::failure;
+using Failure = platform::IoError;
 
 struct ArchiveDeleter {
     void operator()(zip_t* z) const noexcept { zip_discard(z); }

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "digitalsignatures/util/FileUtils.hpp"
+#include "platform/IoError.hpp"
 
 namespace digitalsignatures::util {
 
 // A whole zip archive held in memory: its entry names, single entries, and
 // extraction into a folder. Damaged archives, archives that name one entry
-// twice, and I/O failures throw std::ios_base::failure.
+// twice, and I/O failures throw platform::IoError.
 class ZipReader {
 public:
     static constexpr char DIR_SEPARATOR = '/';

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Failure = std::ios_base::failure;
+using Failure = platform::IoError;
 
 struct ArchiveDeleter {
     void operator()(zip_t* z) const noexcept { zip_discard(z); }

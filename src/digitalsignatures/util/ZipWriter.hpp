@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <vector>
+#include "platform/IoError.hpp"
 
 namespace digitalsignatures::util {
 
@@ -22,7 +23,7 @@ public:
     // over the target, so a failed save leaves the target as it was. Files
     // are read now, not when added. Returns the added paths that are neither
     // file nor folder any more (they are left out). Failures throw
-    // std::ios_base::failure.
+    // platform::IoError.
     [[nodiscard]] std::vector<std::filesystem::path> save(const std::filesystem::path& target) const;
 
 private:

@@ -5,12 +5,13 @@
 // long), a redirect count and a cap on the body size.
 #include <chrono>
 #include <cstdint>
-#include <ios>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/IoError.hpp"
 
 namespace platform::http {
 
@@ -18,9 +19,9 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 
 // A transfer that failed: bad scheme, no connection, time-out, body too large,
 // broken response. An I/O failure like any other.
-class HttpError : public std::ios_base::failure {
+class HttpError : public IoError {
 public:
-    explicit HttpError(const std::string& message) : std::ios_base::failure(message) {}
+    using IoError::IoError;
 };
 
 struct Options {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/Uri.hpp"
+
 namespace platform::http {
 
 namespace {
@@ -32,7 +34,7 @@ Url::Url(std::string_view text) : text_(text) {
     const unsigned flags = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE;
     if (text_.find('\0') != std::string::npos ||
         curl_url_set(handle.get(), CURLUPART_URL, text_.c_str(), flags) != CURLUE_OK) {
-        throw std::invalid_argument("no absolute URL: " + text_);
+        throw UriSyntaxError(text_, "no absolute URL");
     }
     scheme_ = part(handle.get(), CURLUPART_SCHEME).value_or("");
     host_ = part(handle.get(), CURLUPART_HOST);

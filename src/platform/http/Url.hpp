@@ -9,7 +9,7 @@ namespace platform::http {
 // as written: nothing is percent-decoded.
 class Url {
 public:
-    // Throws std::invalid_argument for text that is no absolute URL.
+    // Throws UriSyntaxError for text that is no absolute URL.
     explicit Url(std::string_view text);
 
     const std::string& text() const noexcept { return text_; }

@@ -1,6 +1,8 @@
 #include "digitalsignatures/util/ClassLoaderUtils.hpp"
 
 #include <gtest/gtest.h>
+
+#include "platform/IoError.hpp"
 #include <zip.h>
 
 #include <filesystem>
@@ -11,8 +13,8 @@
 
 using digitalsignatures::util::ClassLoaderUtils;
 using platform::ResourceLoader;
-using platform::ResourceNotFoundException;
-using platform::UriSyntaxException;
+using platform::ResourceNotFoundError;
+using platform::UriSyntaxError;
 
 namespace {
 
@@ -43,7 +45,7 @@ class GetUri : public ::testing::TestWithParam<UriCase> {};
 TEST_P(GetUri, Case) {
     const auto& c = GetParam();
     if (c.uri == nullptr) {
-        EXPECT_THROW(ClassLoaderUtils::getURI(c.location), UriSyntaxException) << c.location;
+        EXPECT_THROW(ClassLoaderUtils::getURI(c.location), UriSyntaxError) << c.location;
     } else {
         EXPECT_EQ(ClassLoaderUtils::getURI(c.location).text(), c.uri) << c.location;
     }
@@ -93,13 +95,13 @@ TEST(ClassLoaderUtils, MissingResources) {
     testenv::writeFile(dir / "secret.txt", "outside");
     ResourceLoader loader({dir / "root"});
     EXPECT_TRUE(ClassLoaderUtils::getResourcesAsStream(loader, "no/such/name").empty());
-    EXPECT_THROW(ClassLoaderUtils::getResourceAsStream(loader, "no/such/name"), ResourceNotFoundException);
+    EXPECT_THROW(ClassLoaderUtils::getResourceAsStream(loader, "no/such/name"), ResourceNotFoundError);
     // A name never leaves its folder, nor names a folder.
     EXPECT_FALSE(ClassLoaderUtils::getResource(loader, "../secret.txt").has_value());
     EXPECT_FALSE(ClassLoaderUtils::getResource(loader, "inner/../../secret.txt").has_value());
     EXPECT_FALSE(ClassLoaderUtils::getResource(loader, "inner").has_value());
-    EXPECT_THROW(ClassLoaderUtils::getInputStream("file:" + (dir / "root").string(), "x"), ResourceNotFoundException);
-    EXPECT_THROW(ClassLoaderUtils::getInputStream("vfsfile:/srv/a", "a"), std::ios_base::failure);
+    EXPECT_THROW(ClassLoaderUtils::getInputStream("file:" + (dir / "root").string(), "x"), ResourceNotFoundError);
+    EXPECT_THROW(ClassLoaderUtils::getInputStream("vfsfile:/srv/a", "a"), platform::IoError);
 }
 
 TEST(ClassLoaderUtils, ReadsTheNamedEntryOfAnArchive) {
@@ -113,10 +115,10 @@ TEST(ClassLoaderUtils, ReadsTheNamedEntryOfAnArchive) {
     auto in = ClassLoaderUtils::getInputStream(location, "a/b.txt");
     EXPECT_EQ(slurp(*in), "inside");
     EXPECT_EQ(slurp(*ClassLoaderUtils::getInputStream(location, "big.bin")), big);
-    EXPECT_THROW(ClassLoaderUtils::getInputStream(location, "a/none.txt"), ResourceNotFoundException);
+    EXPECT_THROW(ClassLoaderUtils::getInputStream(location, "a/none.txt"), ResourceNotFoundError);
     std::string missing = "jar:file:" + platform::Uri::encodePath((dir / "none.jar").string()) + "!/a";
-    EXPECT_THROW(ClassLoaderUtils::getInputStream(missing, "a"), ResourceNotFoundException);
-    EXPECT_THROW(ClassLoaderUtils::getInputStream("jar:file://host/x.jar!/a", "a"), std::ios_base::failure);
+    EXPECT_THROW(ClassLoaderUtils::getInputStream(missing, "a"), ResourceNotFoundError);
+    EXPECT_THROW(ClassLoaderUtils::getInputStream("jar:file://host/x.jar!/a", "a"), platform::IoError);
 }
 
 }  // namespace

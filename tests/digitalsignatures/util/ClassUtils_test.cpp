@@ -7,7 +7,7 @@
 #include "platform/ResourceLoader.hpp"
 
 using digitalsignatures::util::ClassUtils;
-using platform::ClassNotFoundException;
+using platform::ClassNotFoundError;
 using platform::Type;
 using platform::TypeDescription;
 using platform::TypeRegistry;
@@ -92,8 +92,8 @@ TEST(ClassUtils, FindsTypesByName) {
     EXPECT_TRUE(ClassUtils::getClass("int").isPrimitive());
     EXPECT_EQ(&ClassUtils::getClass("platform.Integer"), &ClassUtils::getWrapperClass(ClassUtils::getClass("int")));
     EXPECT_EQ(&ClassUtils::getPrimitiveClass("demo.Circle"), &t.circle);
-    EXPECT_THROW(ClassUtils::getClass("Integer"), ClassNotFoundException);
-    EXPECT_THROW(ClassUtils::getClass("demo.Nothing"), ClassNotFoundException);
+    EXPECT_THROW(ClassUtils::getClass("Integer"), ClassNotFoundError);
+    EXPECT_THROW(ClassUtils::getClass("demo.Nothing"), ClassNotFoundError);
     EXPECT_EQ(t.colour.getEnumConstants(), (std::vector<std::string>{"RED", "GREEN"}));
 }
 
@@ -147,7 +147,7 @@ TEST(ClassUtils, TypeArgumentsOfBaseAndInterfaces) {
     // Variables and wildcards are skipped; a parameterized argument gives its raw type.
     EXPECT_EQ(ClassUtils::getGenericType(t.wild),
               (std::list<const Type*>{&t.pair, &ClassUtils::getClass("platform.Long")}));
-    EXPECT_THROW(ClassUtils::getGenericTypes(t.wild), ClassNotFoundException);
+    EXPECT_THROW(ClassUtils::getGenericTypes(t.wild), ClassNotFoundError);
 
     EXPECT_TRUE(ClassUtils::isGeneric(t.holder));
     EXPECT_TRUE(ClassUtils::getGenericType(t.holder).empty());
@@ -173,12 +173,12 @@ TEST(ClassUtils, FindsOperations) {
     try {
         ClassUtils::getMethod(t.circle, "place", {nullptr, integer});
         FAIL() << "a missing type matched";
-    } catch (const platform::NoSuchMethodException& e) {
+    } catch (const platform::NoSuchMethodError& e) {
         EXPECT_STREQ(e.what(), "place");
     }
     EXPECT_THROW(ClassUtils::getMethodForArguments(t.shape, "place", nullptr, std::int32_t{4}),
-                 platform::NoSuchMethodException);
-    EXPECT_THROW(ClassUtils::getMethod(t.shape, "scale", {integer}), platform::NoSuchMethodException);
+                 platform::NoSuchMethodError);
+    EXPECT_THROW(ClassUtils::getMethod(t.shape, "scale", {integer}), platform::NoSuchMethodError);
 }
 
 TEST(ClassUtils, ListsTypesDirectlyInAPackage) {
@@ -189,8 +189,8 @@ TEST(ClassUtils, ListsTypesDirectlyInAPackage) {
     EXPECT_TRUE(std::is_sorted(types.begin(), types.end(),
                                [](const Type* a, const Type* b) { return a->getName() < b->getName(); }));
     EXPECT_EQ(ClassUtils::getClasses("demo.inner"), (std::list<const Type*>{&t.nested}));
-    EXPECT_THROW(ClassUtils::getClasses("no.such.pkg"), platform::ResourceNotFoundException);
-    EXPECT_THROW(ClassUtils::getClasses("dem"), platform::ResourceNotFoundException);
+    EXPECT_THROW(ClassUtils::getClasses("no.such.pkg"), platform::ResourceNotFoundError);
+    EXPECT_THROW(ClassUtils::getClasses("dem"), platform::ResourceNotFoundError);
 }
 
 TEST(TypeRegistry, RefusesBadDescriptions) {

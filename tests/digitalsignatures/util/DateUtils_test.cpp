@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ParseException.hpp"
+#include "platform/ParseError.hpp"
 #include "support/IntlGuard.hpp"
 
 namespace {
@@ -22,12 +22,12 @@ DateValue local(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s = 0
 std::size_t failureIndex(std::string_view text, std::string_view pattern, std::string_view locale = {}) {
     try {
         DateUtils::parse(text, pattern, locale);
-    } catch (const platform::ParseException& e) {
+    } catch (const platform::ParseError& e) {
         EXPECT_EQ(e.text(), text);
         EXPECT_EQ(std::string(e.what()), "Unparseable date: \"" + std::string(text) + "\"");
         return e.errorOffset();
     }
-    ADD_FAILURE() << "no ParseException for \"" << text << "\"";
+    ADD_FAILURE() << "no ParseError for \"" << text << "\"";
     return std::string::npos;
 }
 

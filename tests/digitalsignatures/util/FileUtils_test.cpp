@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/IoError.hpp"
+
 #include <cstdlib>
 
 #include "digitalsignatures/util/SystemUtils.hpp"
@@ -99,8 +101,8 @@ TEST(FileUtils, SizeAndTypeOfHttpUrls) {
     EXPECT_EQ(FileUtils::getSize(crl), 5368709120LL);
     EXPECT_EQ(FileUtils::getType(crl), "application/pkix-crl");
     EXPECT_EQ(FileUtils::getName(crl), "lcr.crl");
-    EXPECT_THROW(FileUtils::getSize(platform::http::Url(server.url("/missing"))), std::ios_base::failure);
-    EXPECT_THROW(FileUtils::getType(platform::http::Url("ftp://127.0.0.1:1/x")), std::ios_base::failure);
+    EXPECT_THROW(FileUtils::getSize(platform::http::Url(server.url("/missing"))), platform::IoError);
+    EXPECT_THROW(FileUtils::getType(platform::http::Url("ftp://127.0.0.1:1/x")), platform::IoError);
 }
 
 TEST(FileUtils, TempFilesFollowTheProperty) {

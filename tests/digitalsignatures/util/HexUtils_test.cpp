@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/IndexOutOfBoundsError.hpp"
+#include "platform/NumberFormatError.hpp"
+
 #include <stdexcept>
 
 using digitalsignatures::util::HexUtils;
@@ -33,9 +36,9 @@ TEST(HexUtils, ReadsPairsAndTreatsBlankAsAbsent) {
 }
 
 TEST(HexUtils, RejectsWhatIsNotAByte) {
-    EXPECT_THROW(HexUtils::fromHexString(" 0a"), std::invalid_argument);  // not trimmed
-    EXPECT_THROW(HexUtils::fromHexString("-1"), std::invalid_argument);
-    EXPECT_THROW(HexUtils::fromHexString("+f"), std::invalid_argument);
-    EXPECT_THROW(HexUtils::fromHexString("0g"), std::invalid_argument);
-    EXPECT_THROW(HexUtils::fromHexString("abc"), std::out_of_range);
+    EXPECT_THROW(HexUtils::fromHexString(" 0a"), platform::NumberFormatError);  // not trimmed
+    EXPECT_THROW(HexUtils::fromHexString("-1"), platform::NumberFormatError);
+    EXPECT_THROW(HexUtils::fromHexString("+f"), platform::NumberFormatError);
+    EXPECT_THROW(HexUtils::fromHexString("0g"), platform::NumberFormatError);
+    EXPECT_THROW(HexUtils::fromHexString("abc"), platform::IndexOutOfBoundsError);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/IoError.hpp"
+
 #include <sstream>
 
 #include "support/TestEnv.hpp"
@@ -44,7 +46,7 @@ TEST(IOUtils, CopyAndReadWhole) {
     testenv::TempDir dir;
     testenv::writeFile(dir / "f.bin", std::string("a\0b", 3));
     EXPECT_EQ(IOUtils::toByteArray(dir / "f.bin"), (std::vector<std::uint8_t>{'a', 0, 'b'}));
-    EXPECT_THROW(IOUtils::toByteArray(dir / "missing"), std::ios_base::failure);
+    EXPECT_THROW(IOUtils::toByteArray(dir / "missing"), platform::IoError);
 }
 
 TEST(IOUtils, TextInNamedCharacterSets) {
@@ -123,6 +125,6 @@ TEST(IOUtils, GunzipRefusesBadInput) {
     auto truncated = std::vector<std::uint8_t>(good.begin(), good.end() - 5);
     auto bodyCut = std::vector<std::uint8_t>(good.begin(), good.begin() + 30);
     for (const auto& bad : {bytes(""), bytes("plain text"), bytes("\x1F"), badCrc, badLength, truncated, bodyCut}) {
-        EXPECT_THROW(IOUtils::gunzip(bad), std::ios_base::failure) << bad.size();
+        EXPECT_THROW(IOUtils::gunzip(bad), platform::IoError) << bad.size();
     }
 }

@@ -7,8 +7,8 @@
 #include <set>
 #include <thread>
 
-#include "platform/NumberFormatException.hpp"
-#include "platform/ParseException.hpp"
+#include "platform/NumberFormatError.hpp"
+#include "platform/ParseError.hpp"
 #include "support/IntlGuard.hpp"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using digitalsignatures::util::NumberUtils;
 using platform::BigDecimal;
 using platform::BigInteger;
-using platform::NumberFormatException;
+using platform::NumberFormatError;
 using Number = NumberUtils::Number;
 
 using testenv::LocaleGuard;
@@ -87,11 +87,11 @@ TEST(NumberUtilsReaders, IntegerReadersAreStrict) {
     EXPECT_EQ(NumberUtils::getShort("32767"), 32767);
     EXPECT_EQ(NumberUtils::getLong("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
     for (const char* bad : {" 12", "12 ", "1.0", "+-1", "--1", "+", "0x10", "2147483648"}) {
-        EXPECT_THROW(NumberUtils::getInteger(bad), NumberFormatException) << bad;
+        EXPECT_THROW(NumberUtils::getInteger(bad), NumberFormatError) << bad;
     }
-    EXPECT_THROW(NumberUtils::getByte("128"), NumberFormatException);
-    EXPECT_THROW(NumberUtils::getShort("-32769"), NumberFormatException);
-    EXPECT_THROW(NumberUtils::getLong("9223372036854775808"), NumberFormatException);
+    EXPECT_THROW(NumberUtils::getByte("128"), NumberFormatError);
+    EXPECT_THROW(NumberUtils::getShort("-32769"), NumberFormatError);
+    EXPECT_THROW(NumberUtils::getLong("9223372036854775808"), NumberFormatError);
 }
 
 TEST(NumberUtilsReaders, FloatingReadersSkipBlanks) {
@@ -108,7 +108,7 @@ TEST(NumberUtilsReaders, FloatingReadersSkipBlanks) {
     // Rounded straight to 32 bits, not through a double.
     EXPECT_EQ(NumberUtils::getFloat("1.00000017881393432617187499"), 1.0000001f);
     for (const char* bad : {"inf", "nan", "1e", "1,5", ".", "e5", "1.5x", "0x1.8"}) {
-        EXPECT_THROW(NumberUtils::getDouble(bad), NumberFormatException) << bad;
+        EXPECT_THROW(NumberUtils::getDouble(bad), NumberFormatError) << bad;
     }
 }
 
@@ -125,22 +125,22 @@ TEST(NumberUtilsReaders, BigReaders) {
     EXPECT_EQ(NumberUtils::getBigDecimal("12E+2")->toPlainString(), "1200");
     EXPECT_EQ(NumberUtils::getBigDecimal("\t"), std::nullopt);
     for (const char* bad : {" 1", "1.2.3", "1e", "abc", "1e99999999999"}) {
-        EXPECT_THROW(NumberUtils::getBigDecimal(bad), NumberFormatException) << bad;
+        EXPECT_THROW(NumberUtils::getBigDecimal(bad), NumberFormatError) << bad;
     }
     EXPECT_EQ(NumberUtils::getBigInteger("+7")->toDecimal(), "7");
     for (const char* bad : {"12a", "+", "-", "+-1", " 1", "1.0"}) {
-        EXPECT_THROW(NumberUtils::getBigInteger(bad), NumberFormatException) << bad;
+        EXPECT_THROW(NumberUtils::getBigInteger(bad), NumberFormatError) << bad;
     }
 }
 
 std::size_t parseErrorAt(std::string_view text, std::string_view pattern) {
     try {
         NumberUtils::parse(text, pattern);
-    } catch (const platform::ParseException& e) {
+    } catch (const platform::ParseError& e) {
         EXPECT_EQ(e.text(), text);
         return e.errorOffset();
     }
-    ADD_FAILURE() << "no ParseException for " << text;
+    ADD_FAILURE() << "no ParseError for " << text;
     return std::string::npos;
 }
 

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/NumberFormatException.hpp"
+#include "platform/NumberFormatError.hpp"
 
 namespace {
 
 using digitalsignatures::util::PrimitiveUtils;
-using platform::NumberFormatException;
+using platform::NumberFormatError;
 
 TEST(PrimitiveUtils, BlankGivesAbsentOrTheDefault) {
     for (std::optional<std::string_view> blank : {std::optional<std::string_view>{}, std::optional<std::string_view>{""},
@@ -42,11 +42,11 @@ TEST(PrimitiveUtils, Readings) {
 }
 
 TEST(PrimitiveUtils, BadTextThrowsEvenWithADefault) {
-    EXPECT_THROW(PrimitiveUtils::toByte("128", std::int8_t{0}), NumberFormatException);
-    EXPECT_THROW(PrimitiveUtils::toInteger(" 1", 0), NumberFormatException);
-    EXPECT_THROW(PrimitiveUtils::toLong("1L"), NumberFormatException);
-    EXPECT_THROW(PrimitiveUtils::toDouble("1,5", 0.0), NumberFormatException);
-    EXPECT_THROW(PrimitiveUtils::toShort("40000"), std::invalid_argument);  // is an invalid argument too
+    EXPECT_THROW(PrimitiveUtils::toByte("128", std::int8_t{0}), NumberFormatError);
+    EXPECT_THROW(PrimitiveUtils::toInteger(" 1", 0), NumberFormatError);
+    EXPECT_THROW(PrimitiveUtils::toLong("1L"), NumberFormatError);
+    EXPECT_THROW(PrimitiveUtils::toDouble("1,5", 0.0), NumberFormatError);
+    EXPECT_THROW(PrimitiveUtils::toShort("40000"), platform::Exception);  // a failure of outside data
 }
 
 }  // namespace

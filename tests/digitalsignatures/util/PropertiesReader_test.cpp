@@ -7,6 +7,7 @@
 #include "digitalsignatures/ExecutionException.hpp"
 #include "digitalsignatures/util/PlainPropertiesReader.hpp"
 #include "digitalsignatures/util/XMLPropertiesReader.hpp"
+#include "platform/ParseError.hpp"
 #include "support/ParamNames.hpp"
 
 using digitalsignatures::ExecutionException;
@@ -64,9 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"empty", "", {}}),
     testenv::caseName);
 
-TEST(PlainPropertiesReader, MalformedUnicodeEscapeIsInvalidArgument) {
-    EXPECT_THROW(plain("v=\\u00g1\n"), std::invalid_argument);
-    EXPECT_THROW(plain("v=\\u00"), std::invalid_argument);
+TEST(PlainPropertiesReader, MalformedUnicodeEscapeIsAParseError) {
+    EXPECT_THROW(plain("v=\\u00g1\n"), platform::ParseError);
+    EXPECT_THROW(plain("v=\\u00"), platform::ParseError);
 }
 
 TEST(PlainPropertiesReader, LeavesStreamUsable) {

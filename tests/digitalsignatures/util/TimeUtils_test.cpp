@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ParseException.hpp"
+#include "platform/ParseError.hpp"
 #include "support/IntlGuard.hpp"
 
 namespace {
@@ -20,10 +20,10 @@ DateValue epochDay(int h, int m, int s = 0) {
 std::size_t failureIndex(std::string_view text, std::string_view pattern) {
     try {
         TimeUtils::parse(text, pattern);
-    } catch (const platform::ParseException& e) {
+    } catch (const platform::ParseError& e) {
         return e.errorOffset();
     }
-    ADD_FAILURE() << "no ParseException for \"" << text << "\"";
+    ADD_FAILURE() << "no ParseError for \"" << text << "\"";
     return std::string::npos;
 }
 

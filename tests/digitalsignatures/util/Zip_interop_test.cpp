@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/IoError.hpp"
+
 #include <fstream>
 #include <sstream>
 
@@ -107,9 +109,9 @@ TEST(ZipWriter, EmptyAndFailedSaves) {
     testenv::writeFile(dir / "old.zip", "previous");
     ZipWriter clash;
     clash.add({dir / "x/a.txt", dir / "y/a.txt"});
-    EXPECT_THROW((void)clash.save(dir / "old.zip"), std::ios_base::failure);
+    EXPECT_THROW((void)clash.save(dir / "old.zip"), platform::IoError);
     EXPECT_EQ(testenv::readFile(dir / "old.zip"), "previous");
-    EXPECT_THROW((void)clash.save(dir / "no/such/folder/out.zip"), std::ios_base::failure);
+    EXPECT_THROW((void)clash.save(dir / "no/such/folder/out.zip"), platform::IoError);
 }
 
 TEST(ZipReader, ListsAndReadsEntries) {
@@ -135,13 +137,13 @@ TEST(ZipReader, DamagedArchivesFail) {
     testenv::TempDir dir;
     makeZip(dir / "in.zip", {{"a.txt", std::string(5000, 'a')}});
     makeZip(dir / "twice.zip", {{"a.txt", "one"}, {"a.txt", "two"}});
-    EXPECT_THROW(ZipReader{dir / "twice.zip"}, std::ios_base::failure);  // which a.txt would be meant?
+    EXPECT_THROW(ZipReader{dir / "twice.zip"}, platform::IoError);  // which a.txt would be meant?
     std::string archive = testenv::readFile(dir / "in.zip");
     std::istringstream notZip("not a zip archive at all");
-    EXPECT_THROW(ZipReader{notZip}, std::ios_base::failure);
+    EXPECT_THROW(ZipReader{notZip}, platform::IoError);
     std::istringstream cut(archive.substr(0, archive.size() / 2));
-    EXPECT_THROW(ZipReader{cut}, std::ios_base::failure);
-    EXPECT_THROW(ZipReader{dir / "missing.zip"}, std::ios_base::failure);
+    EXPECT_THROW(ZipReader{cut}, platform::IoError);
+    EXPECT_THROW(ZipReader{dir / "missing.zip"}, platform::IoError);
 
     // Flip a byte of the compressed data: the entry fails its check when read.
     std::string corrupt = archive;
@@ -152,7 +154,7 @@ TEST(ZipReader, DamagedArchivesFail) {
             ZipReader reader(in);
             (void)reader.getFile("a.txt");
         },
-        std::ios_base::failure);
+        platform::IoError);
 }
 
 TEST(ZipReader, UnzipCreatesFoldersAndOverwrites) {
@@ -188,7 +190,7 @@ TEST(ZipReader, UnzipRefusesEntriesThatLeaveTheTarget) {
         fs::create_directory_symlink(dir / "outside", dir / "out/sub/link");
         fs::create_symlink(dir / "outside/secret", dir / "out/linkfile");
         ZipReader reader(archives[i].first);
-        EXPECT_THROW(reader.unzip(dir / "out"), std::ios_base::failure) << bad;
+        EXPECT_THROW(reader.unzip(dir / "out"), platform::IoError) << bad;
         EXPECT_EQ(testenv::readFile(dir / "out/first.txt"), "1") << bad;  // entries before stay written
         EXPECT_FALSE(fs::exists(dir / "out/last.txt")) << bad;           // extraction stopped
         EXPECT_EQ(testenv::readFile(dir / "outside/secret"), "keep") << bad;
@@ -201,7 +203,7 @@ TEST(ZipReader, UnzipCapBoundsInflatedSize) {
     testenv::TempDir dir;
     makeZip(dir / "bomb.zip", {{"small.txt", "12345"}, {"big.txt", std::string(1 << 20, 'z')}});
     ZipReader reader(dir / "bomb.zip");
-    EXPECT_THROW(reader.unzip(dir / "out", 64 * 1024), std::ios_base::failure);
+    EXPECT_THROW(reader.unzip(dir / "out", 64 * 1024), platform::IoError);
     EXPECT_EQ(testenv::readFile(dir / "out/small.txt"), "12345");
     EXPECT_FALSE(fs::exists(dir / "out/big.txt"));  // the half-written file is removed
     reader.unzip(dir / "all", (1 << 20) + 5);

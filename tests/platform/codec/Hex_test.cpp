@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/IndexOutOfBoundsError.hpp"
+#include "platform/NumberFormatError.hpp"
+
 #include <stdexcept>
 
 namespace hex = platform::hex;
@@ -26,10 +29,10 @@ TEST(Hex, RoundTripsEveryByteInBothCases) {
 
 TEST(Hex, RejectsAnythingButDigitPairs) {
     for (const char* bad : {"-1", "+f", "0x", " 0a", "0a  ", "0 a0", "zz", "0g", "\xC3\xA9"}) {
-        EXPECT_THROW(hex::decode(bad), std::invalid_argument) << '"' << bad << '"';
+        EXPECT_THROW(hex::decode(bad), platform::NumberFormatError) << '"' << bad << '"';
     }
-    EXPECT_THROW(hex::decode("abc"), std::out_of_range);
-    EXPECT_THROW(hex::decode("a"), std::out_of_range);
+    EXPECT_THROW(hex::decode("abc"), platform::IndexOutOfBoundsError);
+    EXPECT_THROW(hex::decode("a"), platform::IndexOutOfBoundsError);
     // Pairs are read from the start, so a bad early pair wins over an odd length.
-    EXPECT_THROW(hex::decode("zz0"), std::invalid_argument);
+    EXPECT_THROW(hex::decode("zz0"), platform::NumberFormatError);
 }

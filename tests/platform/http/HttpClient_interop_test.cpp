@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/IoError.hpp"
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include "support/LoopbackHttpServer.hpp"
+#include "platform/Uri.hpp"
 #include "platform/http/Url.hpp"
 #include "support/TestEnv.hpp"
 
@@ -134,7 +137,7 @@ TEST_F(HttpClientTest, OnlyHttpAndHttpsAndCleanHeaders) {
     EXPECT_THROW(client.get("http://127.0.0.1:1/", {{"X-A", "1\r\nX-B: 2"}}), HttpError);
     EXPECT_THROW(client.send({"DELETE", "http://127.0.0.1:1/", {}, {}}), HttpError);
     // Nobody listens on port 1.
-    EXPECT_THROW(client.get("http://127.0.0.1:1/"), std::ios_base::failure);
+    EXPECT_THROW(client.get("http://127.0.0.1:1/"), platform::IoError);
 }
 
 TEST(Url, PartsAndLocalPaths) {
@@ -145,9 +148,9 @@ TEST(Url, PartsAndLocalPaths) {
     EXPECT_FALSE(web.localPath());
     EXPECT_EQ(platform::http::Url("file:///tmp/a%20b.txt").localPath(), "/tmp/a b.txt");
     EXPECT_EQ(platform::http::Url("file://localhost/tmp/x").localPath(), "/tmp/x");
-    EXPECT_THROW(platform::http::Url("file://other/tmp/x"), std::invalid_argument);
+    EXPECT_THROW(platform::http::Url("file://other/tmp/x"), platform::UriSyntaxError);
     EXPECT_FALSE(platform::http::Url("file:///tmp/a%00b").localPath());
-    EXPECT_THROW(platform::http::Url("relative/path"), std::invalid_argument);
+    EXPECT_THROW(platform::http::Url("relative/path"), platform::UriSyntaxError);
 }
 
 TEST_F(HttpClientTest, HttpsPeerMustBeTrusted) {

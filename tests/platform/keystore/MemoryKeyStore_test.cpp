@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/keystore/KeyStoreException.hpp"
+#include "platform/keystore/KeyStoreError.hpp"
 
 using platform::keystore::memory::MemoryKeyStore;
 
@@ -20,10 +20,10 @@ TEST(MemoryKeyStore, RefusesUseBeforeLoad) {
     MemoryKeyStore store;
     store.setEntry("a", nullptr);
     EXPECT_EQ(store.type(), "Memory");
-    EXPECT_THROW(store.size(), platform::KeyStoreException);
-    EXPECT_THROW(store.aliases(), platform::KeyStoreException);
-    EXPECT_THROW(store.isKeyEntry("a"), platform::KeyStoreException);
-    EXPECT_THROW(store.getKey("a", nullptr), platform::KeyStoreException);
+    EXPECT_THROW(store.size(), platform::KeyStoreError);
+    EXPECT_THROW(store.aliases(), platform::KeyStoreError);
+    EXPECT_THROW(store.isKeyEntry("a"), platform::KeyStoreError);
+    EXPECT_THROW(store.getKey("a", nullptr), platform::KeyStoreError);
 }
 
 TEST(MemoryKeyStore, KeepsFirstInsertionOrderAndReplacesInPlace) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "digitalsignatures/ExecutionException.hpp"
+#include "platform/IoError.hpp"
 
 namespace digitalsignatures::util::detail {
 
@@ -15,8 +16,10 @@ inline std::string readAll(std::istream& in) {
     std::string bytes;
     try {
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) throw std::ios_base::failure("stream read failed");
+        if (in.bad()) throw platform::IoError("stream read failed");
     } catch (const std::ios_base::failure&) {
+        throw ExecutionException(std::current_exception());
+    } catch (const platform::IoError&) {
         throw ExecutionException(std::current_exception());
     }
     return bytes;

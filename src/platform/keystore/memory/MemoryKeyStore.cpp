@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/keystore/KeyStoreException.hpp"
+#include "platform/keystore/KeyStoreError.hpp"
 
 namespace platform::keystore::memory {
 
@@ -26,7 +26,7 @@ std::string MemoryKeyStore::type() const { return std::string(TYPE); }
 void MemoryKeyStore::load(const Secret*) { loaded_ = true; }
 
 void MemoryKeyStore::checkLoaded() const {
-    if (!loaded_) throw KeyStoreException("Uninitialized keystore");
+    if (!loaded_) throw KeyStoreError("Uninitialized keystore");
 }
 
 const MemoryKeyStore::Entry* MemoryKeyStore::find(std::string_view alias) const {

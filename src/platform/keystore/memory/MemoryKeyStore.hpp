@@ -10,7 +10,7 @@ namespace platform::keystore::memory {
 
 // A key store held in memory, filled by its owner: entries keep the order in
 // which they were first set. Like every store it must be loaded before use;
-// until then its operations throw KeyStoreException.
+// until then its operations throw KeyStoreError.
 class MemoryKeyStore : public KeyStore {
 public:
     static constexpr std::string_view TYPE = "Memory";

@@ -16,7 +16,7 @@
 
 #include "platform/Exception.hpp"
 #include "platform/X509Certificate.hpp"
-#include "platform/keystore/KeyStoreException.hpp"
+#include "platform/keystore/KeyStoreError.hpp"
 
 namespace platform {
 
@@ -191,7 +191,7 @@ void NssKeyStore::load(const Secret* /*password*/) {
 }
 
 void NssKeyStore::requireLoaded() const {
-    if (!loaded_) throw KeyStoreException("Keystore not loaded");
+    if (!loaded_) throw KeyStoreError("Keystore not loaded");
 }
 
 std::size_t NssKeyStore::size() const {

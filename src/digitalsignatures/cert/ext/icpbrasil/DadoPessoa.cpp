@@ -10,7 +10,7 @@
 
 #include "digitalsignatures/cert/CertificateException.hpp"
 #include "digitalsignatures/cert/ext/icpbrasil/ConstantesICPBrasil.hpp"
-#include "platform/ParseException.hpp"
+#include "platform/ParseError.hpp"
 
 namespace digitalsignatures::cert::ext::icpbrasil {
 
@@ -73,7 +73,7 @@ std::optional<DadoPessoa> DadoPessoa::fromOtherNameString(std::optional<std::str
         const auto when = platform::parseDateLenient(ConstantesICPBrasil::FORMATO_DATA, dateText);
         if (!when) {
             throw CertificateException(std::make_exception_ptr(
-                platform::ParseException("Unparseable date: \"" + dateText + "\"", dateText, 0)));
+                platform::ParseError("Unparseable date: \"" + dateText + "\"", dateText, 0)));
         }
         record.dataNascimento_ = *when;
     }

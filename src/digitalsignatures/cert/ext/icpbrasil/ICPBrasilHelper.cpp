@@ -14,7 +14,7 @@
 #include "digitalsignatures/cert/ext/icpbrasil/ConstantesICPBrasil.hpp"
 #include "digitalsignatures/util/Assert.hpp"
 #include "digitalsignatures/util/BouncyCastleProviderHelper.hpp"
-#include "platform/ParseException.hpp"
+#include "platform/ParseError.hpp"
 
 namespace digitalsignatures::cert::ext::icpbrasil {
 
@@ -194,7 +194,7 @@ std::string ICPBrasilHelper::toString(std::span<const std::uint8_t> bytes) {
 std::optional<platform::DateValue> ICPBrasilHelper::getDateFromString(std::optional<std::string_view> text) {
     if (!text || util::traits::isBlank(*text)) return std::nullopt;
     auto when = platform::parseDateLenient(C::FORMATO_DATA, *text);
-    if (!when) throw platform::ParseException("Unparseable date: \"" + std::string(*text) + "\"", std::string(*text), 0);
+    if (!when) throw platform::ParseError("Unparseable date: \"" + std::string(*text) + "\"", std::string(*text), 0);
     return when;
 }
 

@@ -26,7 +26,7 @@ public:
     static CertificadoICPBrasilPtr getCertificadoICPBrasil(const platform::X509CertificatePtr& certificate);
 
     // "ddMMyyyy", lenient, local zone; absent for an absent or blank text.
-    // Throws platform::ParseException on a text that does not read.
+    // Throws platform::ParseError on a text that does not read.
     static std::optional<platform::DateValue> getDateFromString(std::optional<std::string_view> text);
     // "ddMMyyyy" of the date, or of now when it is absent.
     static std::string getDateValue(std::optional<platform::DateValue> date);

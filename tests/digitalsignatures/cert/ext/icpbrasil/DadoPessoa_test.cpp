@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "digitalsignatures/cert/CertificateException.hpp"
-#include "platform/ParseException.hpp"
+#include "platform/ParseError.hpp"
 #include "support/TestEnv.hpp"
 
 #include <cstdlib>
@@ -81,7 +81,7 @@ TEST(DadoPessoa, BlankIsAbsentAndShortOrUnreadableTextFails) {
         ADD_FAILURE() << "no failure";
     } catch (const CertificateException& e) {
         ASSERT_TRUE(e.cause());
-        EXPECT_THROW(std::rethrow_exception(e.cause()), platform::ParseException);
+        EXPECT_THROW(std::rethrow_exception(e.cause()), platform::ParseError);
         EXPECT_STREQ(e.what(), "Unparseable date: \"ab031980\"");
     }
 }

@@ -11,7 +11,7 @@
 #include "digitalsignatures/cert/ext/icpbrasil/CertificadoPessoaJuridicaICPBrasil.hpp"
 #include "digitalsignatures/util/AssertionFailedException.hpp"
 #include "platform/Der.hpp"
-#include "platform/ParseException.hpp"
+#include "platform/ParseError.hpp"
 #include "support/IcpPki.hpp"
 
 using namespace digitalsignatures::cert::ext::icpbrasil;
@@ -208,7 +208,7 @@ TEST(ICPBrasilHelper, TextAndDateFunctions) {
     EXPECT_EQ(ICPBrasilHelper::getValueFromNumeric("0000"), "");
     EXPECT_FALSE(ICPBrasilHelper::getValueFromNumeric("   "));
     EXPECT_FALSE(ICPBrasilHelper::getDateFromString(" "));
-    EXPECT_THROW(ICPBrasilHelper::getDateFromString("xx"), platform::ParseException);
+    EXPECT_THROW(ICPBrasilHelper::getDateFromString("xx"), platform::ParseError);
     const auto when = ICPBrasilHelper::getDateFromString("31022000");
     ASSERT_TRUE(when);
     EXPECT_EQ(ICPBrasilHelper::getDateValue(when), "02032000");

@@ -6,7 +6,7 @@ namespace platform {
 // A store that cannot be opened or walked: the store itself, an algorithm it
 // needs, a certificate in it or a name in it failed. Backends raise it; the
 // host answers a failed listing with it.
-class KeyStoreException : public Exception {
+class KeyStoreError : public Exception {
 public:
     using Exception::Exception;
 };

@@ -7,11 +7,12 @@
 
 namespace platform {
 
-// Text that does not match a date or number pattern; carries the text and the
-// index (in UTF-8 bytes of the text) at which reading stopped.
-class ParseException : public Exception {
+// Text that does not read in its expected form (a date or number pattern, a
+// properties escape); carries the text and the index at which reading stopped
+// (UTF-8 bytes; UTF-16 units for a properties escape).
+class ParseError : public Exception {
 public:
-    ParseException(std::string message, std::string text, std::size_t errorOffset)
+    ParseError(std::string message, std::string text, std::size_t errorOffset)
         : Exception(std::move(message)), text_(std::move(text)), errorOffset_(errorOffset) {}
 
     const std::string& text() const noexcept { return text_; }
