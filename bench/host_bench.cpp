@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "digitalsignatures/extension/CacheManager.hpp"
 #include "digitalsignatures/extension/TalvorHostExtension.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
 #include "platform/SystemProperties.hpp"
@@ -54,7 +55,8 @@ BENCHMARK(BM_DecodeUtf8)->Args({1 << 20, 0})->Args({1 << 20, 1});
 
 void BM_DispatchVersion(benchmark::State& state) {
     folder();
-    TalvorHostExtension host("Linux", [](std::string_view) {
+    digitalsignatures::extension::CacheManager caches;
+    TalvorHostExtension host({caches, {}}, "Linux", [](std::string_view) {
         return std::make_unique<platform::keystore::memory::MemoryKeyStore>();
     });
     for (auto _ : state) benchmark::DoNotOptimize(TalvorHostExtension::process(host, R"({"operation":"version"})"));

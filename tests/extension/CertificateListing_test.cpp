@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "digitalsignatures/extension/CacheManager.hpp"
 #include "digitalsignatures/extension/TalvorHostExtension.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
 #include "platform/SystemProperties.hpp"
@@ -223,7 +224,8 @@ TEST_F(Listing, ACertificateThatCannotBeDecodedIsLoggedAndSkipped) {
 TEST_F(Listing, TheLinuxHostOpensThePersonalStoreAndAnswersItsFailuresAsJson) {
     // HOME without a database: an empty store.
     ::setenv("HOME", runtime.dir().c_str(), 1);
-    TalvorHostExtension host;
+    CacheManager caches;
+    TalvorHostExtension host({caches, {}});
     EXPECT_TRUE(host.isLinux);
     EXPECT_FALSE(host.isWindows || host.isMac);
     ASSERT_TRUE(host.keyStore);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "digitalsignatures/extension/CacheManager.hpp"
 #include "digitalsignatures/extension/TalvorHostExtension.hpp"
 #include "digitalsignatures/extension/pkcs11/PKCS11PrivateKeyAndProvider.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
@@ -49,25 +50,26 @@ public:
     mutable std::optional<std::string> lastPassword;
 };
 
-// The host on a memory store, with the token way under the test's control.
-class Host : public TalvorHostExtension {
-public:
+// The host on a memory store, its token way injected and counted.
+struct Host {
     explicit Host(std::string os = "Linux")
-        : TalvorHostExtension(std::move(os), [](std::string_view) { return std::make_unique<Store>(); }),
-          store(static_cast<Store*>(keyStore.get())) {}
+        : extension({caches,
+                     [this](const X509Certificate&) {
+                         ++tokenTries;
+                         return tokenKey;
+                     }},
+                    std::move(os), [](std::string_view) { return std::make_unique<Store>(); }),
+          store(static_cast<Store*>(extension.keyStore.get())) {}
 
-    std::shared_ptr<const pkcs11::CertificatePrivateKey> tryGetPrivateKeyFromWindowsPKCS11Token(
-        const platform::X509Certificate&) override {
-        ++tokenTries;
-        return tokenKey;
-    }
     std::shared_ptr<const pkcs11::CertificatePrivateKey> lookup(const std::string& serial, ReasonHolder& reason) {
-        return getPrivateKey(serial, false, reason);
+        return extension.getPrivateKey(serial, false, reason);
     }
 
-    Store* store;
+    CacheManager caches;
     std::shared_ptr<const pkcs11::CertificatePrivateKey> tokenKey;
     int tokenTries = 0;
+    TalvorHostExtension extension;
+    Store* store;
 };
 
 class Lookup : public ::testing::Test {
@@ -243,7 +245,7 @@ TEST_F(Lookup, FailedKeyReadsAreLoggedAndEndInTheInaccessibleReason) {
 
 TEST_F(Lookup, AStoreThatCannotBeWalkedFailsTheLookup) {
     Host host;
-    host.keyStore = std::make_unique<MemoryKeyStore>();  // never loaded
+    host.extension.keyStore = std::make_unique<MemoryKeyStore>();  // never loaded
     ReasonHolder reason;
     EXPECT_ANY_THROW(host.lookup("1", reason));
 }

@@ -39,10 +39,14 @@ private:
     bool fail_;
 };
 
-class Host : public TalvorHostExtension {
+struct OwnCaches {
+    CacheManager ownCaches;
+};
+
+class Host : private OwnCaches, public TalvorHostExtension {
 public:
     explicit Host(std::string os = "Linux")
-        : TalvorHostExtension(std::move(os), [](std::string_view) {
+        : TalvorHostExtension({ownCaches, {}}, std::move(os), [](std::string_view) {
               return std::make_unique<platform::keystore::memory::MemoryKeyStore>();
           }) {}
     // Every lookup finds `key` (a token key when `token`).
@@ -194,7 +198,7 @@ TEST_F(Signing, AKeyThatFailedToSignIsLookedUpAgain) {
     const std::string request = R"({"operation":"sign","serial":"fails-1","contentBase64":"QQ==","id_operation":"7"})";
     EXPECT_EQ(TalvorHostExtension::process(host, request),
               R"({"success":true,"signedContent":"ERRO : the token was removed","id_operation":"7"})");
-    EXPECT_FALSE(CacheManager::containsCertificate("fails-1"));
+    EXPECT_FALSE(host.caches().containsCertificate("fails-1"));
     TalvorHostExtension::process(host, request);
     EXPECT_EQ(host.lookups, 2);
 

@@ -35,10 +35,15 @@ public:
 
 // The host with the lookup and signing replaced, so the dispatcher's own
 // rules show: a known serial has a key, anything else has none.
-class TestHost : public TalvorHostExtension {
+struct OwnCaches {
+    CacheManager ownCaches;
+};
+
+class TestHost : private OwnCaches, public TalvorHostExtension {
 public:
     explicit TestHost(std::string os = "Windows 10")
-        : TalvorHostExtension(std::move(os), [](std::string_view) { return std::make_unique<MemoryKeyStore>(); }) {}
+        : TalvorHostExtension({ownCaches, {}}, std::move(os),
+                              [](std::string_view) { return std::make_unique<MemoryKeyStore>(); }) {}
 
     std::shared_ptr<const pkcs11::CertificatePrivateKey> getPrivateKey(const std::string& serial, bool,
                                                                        ReasonHolder& reason) override {
@@ -154,7 +159,7 @@ TEST_F(Dispatcher, AKeyFoundOnceIsServedFromTheCacheBySerialText) {
     sign("known-1A2B");
     EXPECT_EQ(host.lookups, 1);
     EXPECT_TRUE(runtime.logged("Using cached certificate for serial : known-1A2B"));
-    EXPECT_TRUE(CacheManager::containsCertificate("known-1A2B"));
+    EXPECT_TRUE(host.caches().containsCertificate("known-1A2B"));
     sign("known-1a2b");
     EXPECT_EQ(host.lookups, 2);
     // A miss is not cached.
@@ -178,7 +183,8 @@ TEST_F(Dispatcher, AStoreThatCannotBeWalkedIsAnsweredAsJson) {
 }
 
 TEST_F(Dispatcher, WithoutAStoreSignIsInvalidAndListingFails) {
-    TalvorHostExtension host("SunOS", [](std::string_view) -> std::unique_ptr<platform::KeyStore> {
+    CacheManager caches;
+    TalvorHostExtension host({caches, {}}, "SunOS", [](std::string_view) -> std::unique_ptr<platform::KeyStore> {
         throw std::logic_error("no store is opened on this system");
     });
     EXPECT_TRUE(runtime.logged("os.name : SunOS"));
@@ -198,7 +204,8 @@ TEST_F(Dispatcher, WithoutAStoreSignIsInvalidAndListingFails) {
 
 TEST_F(Dispatcher, AStoreThatFailsToOpenFailsTheHost) {
     try {
-        TalvorHostExtension host("Windows 11", [](std::string_view type) -> std::unique_ptr<platform::KeyStore> {
+        CacheManager caches;
+        TalvorHostExtension host({caches, {}}, "Windows 11", [](std::string_view type) -> std::unique_ptr<platform::KeyStore> {
             throw platform::KeyStoreError(std::string(type) + " not found");
         });
         FAIL() << "the host was built";
@@ -243,13 +250,14 @@ TEST_F(Dispatcher, BuildInformationIsLoggedInFull) {
 }
 
 TEST_F(Dispatcher, TheModulePathCacheHandsOutCopies) {
-    CacheManager::putLibraries({});
-    EXPECT_FALSE(CacheManager::hasLibraries());
+    CacheManager caches;
+    caches.putLibraries({});
+    EXPECT_FALSE(caches.hasLibraries());
     EXPECT_TRUE(runtime.logged(std::string(Utils::CHECK) + " 0 bibliotecas PKCS#11 armazenadas em cache"));
-    CacheManager::putLibraries({"/usr/lib/a.so", "/opt/b.so"});
-    auto copy = CacheManager::getLibraries();
-    CacheManager::putLibraries({"/opt/c.so"});
+    caches.putLibraries({"/usr/lib/a.so", "/opt/b.so"});
+    auto copy = caches.getLibraries();
+    caches.putLibraries({"/opt/c.so"});
     EXPECT_EQ(copy, (std::set<std::string>{"/opt/b.so", "/usr/lib/a.so"}));
-    EXPECT_EQ(CacheManager::getLibraries(), std::set<std::string>{"/opt/c.so"});
-    EXPECT_THROW(CacheManager::putCertificate("x", nullptr), std::invalid_argument);
+    EXPECT_EQ(caches.getLibraries(), std::set<std::string>{"/opt/c.so"});
+    EXPECT_THROW(caches.putCertificate("x", nullptr), std::invalid_argument);
 }

@@ -2,148 +2,138 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
-#include <mutex>
 #include <pthread.h>
 #include <stdexcept>
 #include <sys/file.h>
-#include <thread>
 #include <unistd.h>
 
 #include "digitalsignatures/extension/Utils.hpp"
 #include "platform/Exception.hpp"
-#include "platform/PrivateFiles.hpp"
 
 namespace digitalsignatures::extension {
 
 namespace {
 
-struct LockState {
-    std::mutex lock;
-    platform::UniqueFd channel;  // holds the lock while open
-    bool held = false;
-    bool hookRegistered = false;
-};
-
-LockState& lockState() {
-    static LockState s;
-    return s;
-}
-
-struct Caches {
-    std::mutex lock;
-    std::map<std::string, std::shared_ptr<const pkcs11::CertificatePrivateKey>, std::less<>> certificates;
-    std::set<std::string> libraries;
-};
-
-Caches& caches() {
-    static Caches c;
-    return c;
-}
-
-void exitHook() { CacheManager::release(); }
-
-// SIGTERM and SIGINT are taken by one thread that runs the exit hook and ends
-// the process: a signal handler could not safely take the log lock.
-void handleTerminationSignals() {
+sigset_t terminationSignals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
-    // Threads started after this inherit the mask, so only the waiter sees them.
-    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
-    std::thread([set] {
-        int sig = 0;
-        while (sigwait(&set, &sig) != 0) {
-        }
-        CacheManager::release();
-        ::_exit(128 + sig);
-    }).detach();
+    return set;
 }
 
 }  // namespace
 
 std::filesystem::path CacheManager::lockFile() { return platform::privateTempDir() / "talvor-host.lock"; }
 
+CacheManager::~CacheManager() {
+    // The waiter uses this object: it goes first, so no signal can reach
+    // lock state that is being torn down.
+    if (signalWaiter_.joinable()) {
+        stopping_ = true;
+        ::pthread_kill(signalWaiter_.native_handle(), SIGTERM);
+        signalWaiter_.join();
+    }
+    release();
+}
+
 bool CacheManager::acquireLock() {
-    LockState& s = lockState();
-    std::lock_guard guard(s.lock);
-    if (s.held) return true;
-    platform::UniqueFd fd = platform::openPrivate(lockFile(), O_RDWR | O_CREAT);
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) return false;  // the file stays as it is
-        throw platform::Exception(std::string("cannot lock ") + lockFile().string() + ": " + std::strerror(errno));
+    {
+        std::lock_guard guard(lockMutex_);
+        if (held_) return true;
+        platform::UniqueFd fd = platform::openPrivate(lockFile(), O_RDWR | O_CREAT);
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) return false;  // the file stays as it is
+            throw platform::Exception(std::string("cannot lock ") + lockFile().string() + ": " +
+                                      std::strerror(errno));
+        }
+        channel_ = std::move(fd);
+        held_ = true;
     }
-    s.channel = std::move(fd);
-    s.held = true;
     Utils::log(std::string(Utils::CHECK) + " Single instance lock adquirido com sucesso");
-    if (!s.hookRegistered) {
-        s.hookRegistered = true;
-        std::atexit(exitHook);
-        handleTerminationSignals();
-    }
+    if (!signalWaiter_.joinable()) watchTerminationSignals();
     return true;
 }
 
+bool CacheManager::holdsLock() const {
+    std::lock_guard guard(lockMutex_);
+    return held_;
+}
+
+// SIGTERM and SIGINT are taken by one thread that runs the exit hook and ends
+// the process: a signal handler could not safely take the log lock.
+void CacheManager::watchTerminationSignals() {
+    const sigset_t set = terminationSignals();
+    // Threads started after this inherit the mask, so only the waiter sees them.
+    if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+    signalWaiter_ = std::thread([this, set] {
+        int sig = 0;
+        while (sigwait(&set, &sig) != 0) {
+        }
+        if (stopping_) return;
+        release();
+        ::_exit(128 + sig);
+    });
+}
+
 void CacheManager::release() noexcept {
-    LockState& s = lockState();
-    std::lock_guard guard(s.lock);
-    if (s.held) {
-        // Closing the descriptor also drops the lock; unlocking first keeps
-        // the log line true even if close were to fail.
-        ::flock(s.channel.get(), LOCK_UN);
-        s.held = false;
-        Utils::log(std::string(Utils::CHECK) + " Lock liberado");
+    bool released = false;
+    {
+        std::lock_guard guard(lockMutex_);
+        if (held_) {
+            // Closing the descriptor also drops the lock; unlocking first keeps
+            // the log line true even if close were to fail.
+            ::flock(channel_.get(), LOCK_UN);
+            held_ = false;
+            released = true;
+        }
+        channel_.reset();
     }
-    s.channel.reset();
-    // The file stays: removing it here would let a later instance lock a new
-    // file while another still holds the removed one.
+    if (released) Utils::log(std::string(Utils::CHECK) + " Lock liberado");
 }
 
-bool CacheManager::containsCertificate(std::string_view serial) {
-    std::lock_guard guard(caches().lock);
-    return caches().certificates.find(serial) != caches().certificates.end();
+bool CacheManager::containsCertificate(std::string_view serial) const {
+    std::lock_guard guard(cacheMutex_);
+    return certificates_.find(serial) != certificates_.end();
 }
 
-std::shared_ptr<const pkcs11::CertificatePrivateKey> CacheManager::getCertificate(std::string_view serial) {
-    std::lock_guard guard(caches().lock);
-    auto it = caches().certificates.find(serial);
-    return it == caches().certificates.end() ? nullptr : it->second;
+std::shared_ptr<const pkcs11::CertificatePrivateKey> CacheManager::getCertificate(std::string_view serial) const {
+    std::lock_guard guard(cacheMutex_);
+    auto it = certificates_.find(serial);
+    return it == certificates_.end() ? nullptr : it->second;
 }
 
 void CacheManager::putCertificate(const std::string& serial,
                                   std::shared_ptr<const pkcs11::CertificatePrivateKey> entry) {
     if (!entry) throw std::invalid_argument("no certificate key to cache");
     {
-        std::lock_guard guard(caches().lock);
-        caches().certificates.insert_or_assign(serial, std::move(entry));
+        std::lock_guard guard(cacheMutex_);
+        certificates_.insert_or_assign(serial, std::move(entry));
     }
     Utils::log(std::string(Utils::CHECK) + " Certificado armazenado em cache: " + serial);
 }
 
 void CacheManager::removeCertificate(std::string_view serial) {
-    std::lock_guard guard(caches().lock);
-    if (auto it = caches().certificates.find(serial); it != caches().certificates.end())
-        caches().certificates.erase(it);
+    std::lock_guard guard(cacheMutex_);
+    if (auto it = certificates_.find(serial); it != certificates_.end()) certificates_.erase(it);
 }
 
-bool CacheManager::hasLibraries() {
-    std::lock_guard guard(caches().lock);
-    return !caches().libraries.empty();
+bool CacheManager::hasLibraries() const {
+    std::lock_guard guard(cacheMutex_);
+    return !libraries_.empty();
 }
 
-std::set<std::string> CacheManager::getLibraries() {
-    std::lock_guard guard(caches().lock);
-    return caches().libraries;
+std::set<std::string> CacheManager::getLibraries() const {
+    std::lock_guard guard(cacheMutex_);
+    return libraries_;
 }
 
 void CacheManager::putLibraries(const std::set<std::string>& paths) {
     {
-        std::lock_guard guard(caches().lock);
-        caches().libraries = paths;
+        std::lock_guard guard(cacheMutex_);
+        libraries_ = paths;
     }
     Utils::log(std::string(Utils::CHECK) + " " + std::to_string(paths.size()) +
                " bibliotecas PKCS#11 armazenadas em cache");

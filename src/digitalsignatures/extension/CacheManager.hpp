@@ -1,49 +1,76 @@
 #pragma once
+#include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "digitalsignatures/extension/pkcs11/CertificatePrivateKey.hpp"
+#include "platform/PrivateFiles.hpp"
 
 namespace digitalsignatures::extension {
 
 // What lives as long as the host process: the single-instance lock, the keys
-// found for certificates and the PKCS#11 module paths found on disk. Both
-// caches are safe from any thread; nothing is written to disk.
+// found for certificates and the PKCS#11 module paths found on disk. main()
+// owns the process's one instance and hands it to the host and the token
+// lookup; tests make their own. The caches are safe from any thread; nothing
+// is written to disk.
 class CacheManager {
 public:
-    CacheManager() = delete;
+    CacheManager() = default;
+    // The exit hook: stops the signal waiter, then releases the lock.
+    ~CacheManager();
+    CacheManager(const CacheManager&) = delete;
+    CacheManager& operator=(const CacheManager&) = delete;
 
     // <private temp folder>/talvor-host.lock
     static std::filesystem::path lockFile();
 
     // Takes an exclusive, non-blocking lock on the lock file (created 0600
-    // when missing). True: this process is the primary, and the exit hook is
-    // registered (normal exit, SIGTERM, SIGINT). False: another process holds
-    // it. Throws platform::Exception when the file cannot be opened or locked.
-    static bool acquireLock();
+    // when missing). True: this process is the primary; the first time, the
+    // exit hook for SIGTERM and SIGINT is set up on a thread of its own
+    // (call it from the main thread). False: another process holds it.
+    // Throws platform::Exception when the file cannot be opened or locked.
+    bool acquireLock();
+    bool holdsLock() const;
 
     // Keyed by the serial text exactly as the request sent it.
-    static bool containsCertificate(std::string_view serial);
-    static std::shared_ptr<const pkcs11::CertificatePrivateKey> getCertificate(std::string_view serial);
+    bool containsCertificate(std::string_view serial) const;
+    std::shared_ptr<const pkcs11::CertificatePrivateKey> getCertificate(std::string_view serial) const;
     // Stores or replaces, and logs. Throws std::invalid_argument for no entry.
-    static void putCertificate(const std::string& serial,
-                               std::shared_ptr<const pkcs11::CertificatePrivateKey> entry);
-
+    void putCertificate(const std::string& serial, std::shared_ptr<const pkcs11::CertificatePrivateKey> entry);
     // Drops the entry of exactly that serial text, if any.
-    static void removeCertificate(std::string_view serial);
+    void removeCertificate(std::string_view serial);
 
-    static bool hasLibraries();
+    bool hasLibraries() const;
     // A copy: later changes of the cache do not reach it.
-    static std::set<std::string> getLibraries();
+    std::set<std::string> getLibraries() const;
     // Replaces the whole cache, and logs.
-    static void putLibraries(const std::set<std::string>& paths);
+    void putLibraries(const std::set<std::string>& paths);
 
-    // The exit hook: releases the lock and closes the file. Each step runs
-    // even when an earlier one failed; runs once; no-op in a secondary.
-    static void release() noexcept;
+    // Releases the lock and closes the file; no-op when not held. The file
+    // stays: removing it would let a later instance lock a new file while
+    // another still holds the removed one.
+    void release() noexcept;
+
+private:
+    void watchTerminationSignals();
+
+    mutable std::mutex lockMutex_;
+    platform::UniqueFd channel_;  // holds the lock while open
+    bool held_ = false;
+    std::thread signalWaiter_;
+    // Set while this object stops its waiter: the signal that arrives then is
+    // the wake-up call, not a request to end the process.
+    std::atomic<bool> stopping_{false};
+
+    mutable std::mutex cacheMutex_;
+    std::map<std::string, std::shared_ptr<const pkcs11::CertificatePrivateKey>, std::less<>> certificates_;
+    std::set<std::string> libraries_;
 };
 
 }  // namespace digitalsignatures::extension

@@ -12,7 +12,9 @@
 #include "digitalsignatures/extension/BlockedCommunicationException.hpp"
 #include "digitalsignatures/extension/CacheManager.hpp"
 #include "digitalsignatures/extension/HostIPC.hpp"
+#include "digitalsignatures/extension/ModalPasswordCallbackHandler.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
+#include "digitalsignatures/extension/pkcs11/PKCS11TokenKeyLookup.hpp"
 #include "digitalsignatures/util/PlainPropertiesReader.hpp"
 #include "platform/Exception.hpp"
 #include "platform/OpenSsl.hpp"
@@ -100,9 +102,10 @@ std::string sign(TalvorHostExtension& host, const json& request, const std::stri
 
         ReasonHolder reason;
         std::shared_ptr<const pkcs11::CertificatePrivateKey> entry;
-        if (CacheManager::containsCertificate(serial)) {
+        CacheManager& caches = host.caches();
+        if (caches.containsCertificate(serial)) {
             Utils::log("Using cached certificate for serial : " + serial);
-            entry = CacheManager::getCertificate(serial);
+            entry = caches.getCertificate(serial);
             if (entry) reRegisterProvider(*entry);
         } else {
             entry = host.getPrivateKey(serial, host.isHardToken, reason);
@@ -120,7 +123,7 @@ std::string sign(TalvorHostExtension& host, const json& request, const std::stri
 
         Utils::log("Certificado com serial : " + serial + " encontrado");
         Utils::log("Putting certificate in cache for serial : " + serial);
-        CacheManager::putCertificate(serial, entry);
+        caches.putCertificate(serial, entry);
 
         const bool onlyEncrypt = isTrue(request, "onlyEncrypt");
         Utils::log(std::string("onlyEncrypt : ") + (onlyEncrypt ? "true" : "false"));
@@ -129,7 +132,7 @@ std::string sign(TalvorHostExtension& host, const json& request, const std::stri
 
         const std::string signedContent = host.signHash(contentBase64, *entry, onlyEncrypt, cryptAlg);
         // A key that failed to sign is looked up afresh next time.
-        if (signedContent.starts_with("ERRO : ")) CacheManager::removeCertificate(serial);
+        if (signedContent.starts_with("ERRO : ")) caches.removeCertificate(serial);
         json reply{{"success", true}, {"signedContent", signedContent}};
         putIdOperation(reply, idOperation);
         std::string text = dump(reply);
@@ -197,7 +200,8 @@ std::string forwardToPrimary(const std::string& message) {
 
 }  // namespace
 
-TalvorHostExtension::TalvorHostExtension() : TalvorHostExtension(systemName(), openPlatformStore) {}
+TalvorHostExtension::TalvorHostExtension(Services services)
+    : TalvorHostExtension(std::move(services), systemName(), openPlatformStore) {}
 
 platform::SignatureScheme TalvorHostExtension::parseCryptAlg(const std::optional<std::string>& cryptAlg) {
     return cryptAlg && equalsIgnoreCase(*cryptAlg, SIGN_ALG_SHA512) ? platform::SignatureScheme::SHA512_RSA
@@ -208,7 +212,8 @@ std::string_view TalvorHostExtension::cryptAlgName(platform::SignatureScheme cry
     return cryptAlg == platform::SignatureScheme::SHA512_RSA ? SIGN_ALG_SHA512 : SIGN_ALG_SHA256;
 }
 
-TalvorHostExtension::TalvorHostExtension(std::string osName, StoreOpener openStore) {
+TalvorHostExtension::TalvorHostExtension(Services services, std::string osName, StoreOpener openStore)
+    : services_(std::move(services)) {
     platform::ossl::ensureProviders();
     Utils::log("os.name : " + osName);
     Utils::log("temp dir : " + platform::privateTempDir().string());
@@ -315,9 +320,15 @@ int TalvorHostExtension::main(int argc, const char* const* argv) {
     Utils::log("Working directory: " + std::filesystem::current_path(ec).string());
     printVersionInfo();
 
+    // The process's services. Everything below that uses them goes first;
+    // the caches go last, and their going releases the lock (the exit hook).
+    CacheManager caches;
+    ModalPasswordCallbackHandler dialog;
+    pkcs11::PKCS11TokenKeyLookup tokens(dialog, caches);
+
     bool primary = false;
     try {
-        primary = CacheManager::acquireLock();
+        primary = caches.acquireLock();
     } catch (...) {
         Utils::log("ERRO: " + platform::messageOf(std::current_exception()));
         return 1;
@@ -325,7 +336,11 @@ int TalvorHostExtension::main(int argc, const char* const* argv) {
 
     std::unique_ptr<TalvorHostExtension> host;
     try {
-        host = std::make_unique<TalvorHostExtension>();
+        host = std::make_unique<TalvorHostExtension>(Services{
+            caches, [&tokens](const platform::X509Certificate& certificate) {
+                return std::shared_ptr<const pkcs11::CertificatePrivateKey>(
+                    tokens.tryGetPrivateKeyFromWindowsPKCS11Token(certificate));
+            }});
     } catch (...) {
         std::string text = Utils::describe(std::current_exception());
         Utils::log(text);

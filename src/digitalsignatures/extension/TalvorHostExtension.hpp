@@ -20,6 +20,8 @@ class CertificadoICPBrasil;
 
 namespace digitalsignatures::extension {
 
+class CacheManager;
+
 // The host object, one per process: the personal certificate store opened at
 // start-up and the platform flags. The entry point, the dispatcher and the
 // listing, key-lookup and signing operations work on it.
@@ -39,14 +41,27 @@ public:
 
     // Opens the store of a type ("Windows-MY", "KeychainStore", ...), unloaded.
     using StoreOpener = std::function<std::unique_ptr<platform::KeyStore>(std::string_view type)>;
+    // The token way for one certificate (module discovery, PIN-less probe,
+    // PIN dialog, the key store on the one slot found): a key, or nullptr.
+    // Never fails.
+    using TokenLookup = std::function<std::shared_ptr<const pkcs11::CertificatePrivateKey>(
+        const platform::X509Certificate& certificate)>;
+
+    // What the host works with beyond its store. main() wires the process's
+    // (the one CacheManager, the token lookup behind the PIN dialog); tests
+    // pass their own. An empty `tokens` has no token way.
+    struct Services {
+        CacheManager& caches;
+        TokenLookup tokens;
+    };
 
     // Registers the crypto providers, detects the system and opens its store.
     // A store that cannot be opened or loaded is logged and raised as
     // platform::Exception "Failed to initialize keystore" (cause: the failure).
-    TalvorHostExtension();
+    explicit TalvorHostExtension(Services services);
     // The same with the system's name and the store factory given: the seam
     // for tests and for each system's store backend.
-    TalvorHostExtension(std::string osName, StoreOpener openStore);
+    TalvorHostExtension(Services services, std::string osName, StoreOpener openStore);
     virtual ~TalvorHostExtension() = default;
     TalvorHostExtension(const TalvorHostExtension&) = delete;
     TalvorHostExtension& operator=(const TalvorHostExtension&) = delete;
@@ -98,14 +113,12 @@ public:
     std::unique_ptr<platform::KeyStore> keyStore;
     std::unique_ptr<platform::KeyStore> osxKeyStore;  // nothing opens it
 
-protected:
-    // The token way for one certificate: module discovery, PIN-less probe,
-    // PIN dialog, the key store on the one slot found. Absent when no token
-    // yields the key; never fails.
-    virtual std::shared_ptr<const pkcs11::CertificatePrivateKey> tryGetPrivateKeyFromWindowsPKCS11Token(
-        const platform::X509Certificate& certificate);
+    CacheManager& caches() const noexcept { return services_.caches; }
 
 private:
+    // The token way through the services; absent when it yields no key.
+    std::shared_ptr<const pkcs11::CertificatePrivateKey> tryGetPrivateKeyFromWindowsPKCS11Token(
+        const platform::X509Certificate& certificate);
     void openPersonalStore(const std::string& osName, const StoreOpener& openStore);
 
     static void putCertInArray(nlohmann::ordered_json& certificates, const std::string& alias,
@@ -114,6 +127,8 @@ private:
     std::shared_ptr<const pkcs11::CertificatePrivateKey> getPrivateKeyFromCAPI(const std::string& alias);
     std::shared_ptr<const pkcs11::CertificatePrivateKey> getPrivateKeyFromPKCS11(
         const platform::X509Certificate& certificate);
+
+    Services services_;
 };
 
 }  // namespace digitalsignatures::extension

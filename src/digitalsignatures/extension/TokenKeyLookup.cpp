@@ -1,12 +1,11 @@
 // TalvorHostExtension: the token way of the key lookup.
 #include "digitalsignatures/extension/TalvorHostExtension.hpp"
-#include "digitalsignatures/extension/pkcs11/PKCS11TokenKeyLookup.hpp"
 
 namespace digitalsignatures::extension {
 
 std::shared_ptr<const pkcs11::CertificatePrivateKey> TalvorHostExtension::tryGetPrivateKeyFromWindowsPKCS11Token(
     const platform::X509Certificate& certificate) {
-    return pkcs11::PKCS11TokenKeyLookup::instance().tryGetPrivateKeyFromWindowsPKCS11Token(certificate);
+    return services_.tokens ? services_.tokens(certificate) : nullptr;
 }
 
 }  // namespace digitalsignatures::extension

@@ -52,7 +52,6 @@ protected:
     void SetUp() override {
         platform::SystemProperties::set("talvor-dir", logDir.path().string());
         Utils::setUp();
-        CacheManager::putLibraries({});
         ::setenv("PKCS11_DLL_PATH", hsm.module().c_str(), 1);
         hsm.token("tok", PIN);
         hsm.keyCert("tok", PIN, "alice");
@@ -63,7 +62,7 @@ protected:
     }
 
     // Only the modules the variable names: no p11-kit, no scan.
-    PKCS11TokenKeyLookup lookup() { return PKCS11TokenKeyLookup(pins, ModuleSources{}, logDir / "none.cfg"); }
+    PKCS11TokenKeyLookup lookup() { return PKCS11TokenKeyLookup(pins, caches, ModuleSources{}, logDir / "none.cfg"); }
     platform::X509CertificatePtr cert(const std::string& name) const {
         return platform::X509Certificate::fromDer(bytesOf(testenv::readFile(hsm.certDer(name))));
     }
@@ -85,6 +84,7 @@ protected:
     testenv::TempDir logDir;
     testenv::SoftHsm hsm;
     ScriptedPin pins;
+    CacheManager caches;
 };
 
 TEST_F(TokenKeyLookupTest, FindsTheTokenAsksThePinOnceAndSignsOnTheToken) {
@@ -107,7 +107,7 @@ TEST_F(TokenKeyLookupTest, FindsTheTokenAsksThePinOnceAndSignsOnTheToken) {
                              "    SUCCESS! Private key retrieved from PKCS#11 token"})
         EXPECT_TRUE(logged(line)) << line;
     EXPECT_FALSE(logged(PIN));
-    EXPECT_TRUE(CacheManager::hasLibraries());
+    EXPECT_TRUE(caches.hasLibraries());
 }
 
 TEST_F(TokenKeyLookupTest, NoPinMeansNoKeyAndNoStore) {
@@ -160,7 +160,7 @@ TEST_F(TokenKeyLookupTest, NoModuleLeavesTheCacheEmpty) {
     EXPECT_TRUE(logged("PKCS11_DLL_PATH environment variable not set"));
     EXPECT_TRUE(logged("ERROR: No PKCS#11 libraries found on the system"));
     EXPECT_TRUE(logged("Please ensure your token driver is properly installed"));
-    EXPECT_FALSE(CacheManager::hasLibraries());
+    EXPECT_FALSE(caches.hasLibraries());
     EXPECT_TRUE(pins.prompts.empty());
 }
 
@@ -178,7 +178,7 @@ TEST_F(TokenKeyLookupTest, ModulesComeFromTheVariableThenP11KitThenTheScan) {
     ::setenv("PKCS11_DLL_PATH", (hsm.module() + ";;" + folder + "; " + hsm.module() + ";relative.so;" + scanned + ";")
                                     .c_str(), 1);
 
-    PKCS11TokenKeyLookup l(pins, ModuleSources{{base / "p11" / "conf"}, base / "p11" / "lib", {folder}});
+    PKCS11TokenKeyLookup l(pins, caches, ModuleSources{{base / "p11" / "conf"}, base / "p11" / "lib", {folder}});
     const std::vector<std::string> expected = {hsm.module(), folder, scanned,
                                                (base / "p11" / "lib" / "registered.so").string()};
     EXPECT_EQ(l.detectWindowsPKCS11Libraries(), expected);
@@ -216,7 +216,7 @@ TEST_F(TokenKeyLookupTest, ScanLeavesOutThePersonalStoresOwnModules) {
     fs::create_symlink(base / "scan" / "libsoftokn3.so", base / "scan" / "alias.so");
     ::unsetenv("PKCS11_DLL_PATH");
 
-    PKCS11TokenKeyLookup l(pins, ModuleSources{{}, base, {(base / "scan").string()}});
+    PKCS11TokenKeyLookup l(pins, caches, ModuleSources{{}, base, {(base / "scan").string()}});
     EXPECT_EQ(l.detectWindowsPKCS11Libraries(), std::vector<std::string>{(base / "scan" / "vendor.so").string()});
     EXPECT_TRUE(logged("Skipping the personal store's own module: " + (base / "scan" / "libsoftokn3.so").string()));
 }
@@ -224,14 +224,14 @@ TEST_F(TokenKeyLookupTest, ScanLeavesOutThePersonalStoresOwnModules) {
 TEST_F(TokenKeyLookupTest, ExtraConfigurationLinesJoinTheStoreConfiguration) {
     const auto file = logDir / "extras.cfg";
     testenv::writeFile(file, "\n# tuned for the reader\r\n   \nshowInfo = true");
-    PKCS11TokenKeyLookup l(pins, ModuleSources{}, file);
+    PKCS11TokenKeyLookup l(pins, caches, ModuleSources{}, file);
     const std::string extra = l.loadPKCS11ExtraConfig();
     EXPECT_EQ(extra, "# tuned for the reader\nshowInfo = true\n");
     EXPECT_TRUE(logged("Config file path: " + fs::absolute(file).string()));
-    EXPECT_EQ(PKCS11TokenKeyLookup(pins, ModuleSources{}, logDir / "absent.cfg").loadPKCS11ExtraConfig(), "");
+    EXPECT_EQ(PKCS11TokenKeyLookup(pins, caches, ModuleSources{}, logDir / "absent.cfg").loadPKCS11ExtraConfig(), "");
     // Not UTF-8 (a Latin-1 comment): the file is not used at all.
     testenv::writeFile(logDir / "latin1.cfg", "showInfo = true\n# leitor padr\xE3o\n");
-    EXPECT_EQ(PKCS11TokenKeyLookup(pins, ModuleSources{}, logDir / "latin1.cfg").loadPKCS11ExtraConfig(), "");
+    EXPECT_EQ(PKCS11TokenKeyLookup(pins, caches, ModuleSources{}, logDir / "latin1.cfg").loadPKCS11ExtraConfig(), "");
     EXPECT_TRUE(logged("Error reading pkcs11_extras.cfg: Input length = 1\r\n"));
 
     const auto a = PKCS11TokenKeyLookup::configurationText("/m/lib.so", 2, extra);

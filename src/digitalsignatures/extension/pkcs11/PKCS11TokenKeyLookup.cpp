@@ -8,7 +8,6 @@
 #include <map>
 
 #include "digitalsignatures/extension/CacheManager.hpp"
-#include "digitalsignatures/extension/ModalPasswordCallbackHandler.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
 #include "platform/OpenSsl.hpp"
 
@@ -88,15 +87,12 @@ ModuleSources ModuleSources::system() {
     return s;
 }
 
-PKCS11TokenKeyLookup::PKCS11TokenKeyLookup(CallbackHandler& pinHandler, ModuleSources sources,
+PKCS11TokenKeyLookup::PKCS11TokenKeyLookup(CallbackHandler& pinHandler, CacheManager& caches, ModuleSources sources,
                                            std::filesystem::path extraConfig)
-    : pinHandler_(pinHandler), sources_(std::move(sources)), extraConfig_(std::move(extraConfig)) {}
-
-PKCS11TokenKeyLookup& PKCS11TokenKeyLookup::instance() {
-    static ModalPasswordCallbackHandler dialog;
-    static PKCS11TokenKeyLookup lookup(dialog);
-    return lookup;
-}
+    : pinHandler_(pinHandler),
+      caches_(caches),
+      sources_(std::move(sources)),
+      extraConfig_(std::move(extraConfig)) {}
 
 std::vector<std::string> PKCS11TokenKeyLookup::p11kitModules() const {
     // One module per configuration file name; a later folder overrides.
@@ -183,12 +179,12 @@ std::vector<std::string> PKCS11TokenKeyLookup::detectWindowsPKCS11Libraries() co
 }
 
 std::set<std::string> PKCS11TokenKeyLookup::retrieveWindowsPKCS11Libraries() const {
-    if (!CacheManager::hasLibraries()) {
+    if (!caches_.hasLibraries()) {
         Utils::log("Detecting Windows PKCS#11 libraries...");
         const auto found = detectWindowsPKCS11Libraries();
-        CacheManager::putLibraries(std::set<std::string>(found.begin(), found.end()));
+        caches_.putLibraries(std::set<std::string>(found.begin(), found.end()));
     }
-    auto libraries = CacheManager::getLibraries();
+    auto libraries = caches_.getLibraries();
     Utils::log("Total PKCS#11 libraries detected: " + std::to_string(libraries.size()));
     return libraries;
 }

@@ -14,6 +14,10 @@
 #include "platform/Secret.hpp"
 #include "platform/X509Certificate.hpp"
 
+namespace digitalsignatures::extension {
+class CacheManager;
+}
+
 namespace digitalsignatures::extension::pkcs11 {
 
 // Where PKCS#11 modules are looked for, in this order: the absolute paths of
@@ -33,17 +37,16 @@ struct ModuleSources {
 // PIN, the module and slot that hold the certificate; then, after the PIN
 // dialog, a key store on that one slot and the key whose certificate has the
 // wanted public key. Every step goes to the host log; nothing fails towards
-// the caller. Uses the module-path cache of CacheManager.
+// the caller. The PIN comes from `pinHandler`; found modules go to the
+// module-path cache of `caches`.
 class PKCS11TokenKeyLookup {
 public:
     static constexpr const char* PIN_PROMPT = "Digite o PIN do certificado selecionado:";
     static constexpr const char* EXTRA_CONFIG = "config/pkcs11_extras.cfg";
 
-    explicit PKCS11TokenKeyLookup(CallbackHandler& pinHandler, ModuleSources sources = ModuleSources::system(),
-                                  std::filesystem::path extraConfig = EXTRA_CONFIG);
-
-    // The lookup of the host: the PIN dialog, the machine's modules.
-    static PKCS11TokenKeyLookup& instance();
+    PKCS11TokenKeyLookup(CallbackHandler& pinHandler, CacheManager& caches,
+                         ModuleSources sources = ModuleSources::system(),
+                         std::filesystem::path extraConfig = EXTRA_CONFIG);
 
     // Absent when no token holds the certificate, the PIN was not given or
     // not accepted, or the token has no key for it.
@@ -76,6 +79,7 @@ private:
     std::vector<std::string> p11kitModules() const;
 
     CallbackHandler& pinHandler_;
+    CacheManager& caches_;
     ModuleSources sources_;
     std::filesystem::path extraConfig_;
 };
