@@ -6,11 +6,13 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_PNG_Image.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Secret_Input.H>
@@ -94,17 +96,59 @@ void bringToFront(const Xlib& x, Fl_Window& window) {
     x.flush(fl_display);
 }
 
-// Overwrites what the field holds before it lets go of it.
-void wipe(Fl_Secret_Input& field) {
-    if (field.size() > 0) std::memset(const_cast<char*>(field.value()), 0, static_cast<std::size_t>(field.size()));
-    field.value("");
-}
+// The masked field, with nothing of the PIN left behind in FLTK's memory.
+// FLTK 1.3 keeps what an edit removes from any input field in one buffer of
+// its own, for undo: a PIN typed over or edited would stay there. After every
+// event a loose scratch field makes an edit of its own, which overwrites that
+// buffer with filler and leaves undo nothing of ours to restore. Both buffers
+// are sized up front, so neither is reallocated (a move leaves a copy in freed
+// memory).
+class PinField final : public Fl_Secret_Input {
+public:
+    static constexpr int MAX = 256;
+
+    PinField(int x, int y, int w, int h) : Fl_Secret_Input(x, y, w, h), filler_(MAX, ' ') {
+        Fl_Group* const group = Fl_Group::current();
+        Fl_Group::current(nullptr);
+        scratch_ = std::make_unique<Fl_Input>(0, 0, 0, 0);
+        Fl_Group::current(group);
+        scratch_->maximum_size(MAX);
+        maximum_size(MAX);
+        replace(0, 0, filler_.data(), MAX);
+        replace(0, size(), nullptr, 0);
+        scrubUndo();
+    }
+
+    int handle(int event) override {
+        const int used = Fl_Secret_Input::handle(event);
+        scrubUndo();
+        return used;
+    }
+
+    // Overwrites the whole buffer before the field lets go of it: a PIN
+    // typed over leaves its old characters past the new end.
+    void wipe() {
+        replace(0, size(), filler_.data(), MAX);
+        std::memset(const_cast<char*>(value()), 0, static_cast<std::size_t>(size()));
+        value("");
+        scrubUndo();
+    }
+
+private:
+    void scrubUndo() {
+        scratch_->value(filler_.data(), MAX);
+        scratch_->replace(0, MAX, nullptr, 0);
+    }
+
+    std::string filler_;
+    std::unique_ptr<Fl_Input> scratch_;
+};
 
 struct Dialog {
     Fl_Double_Window window{380, 132, ModalPasswordCallbackHandler::TITLE};
     Fl_Box icon{12, 14, 44, 44, "?"};
     Fl_Box label{68, 12, 300, 24};
-    Fl_Secret_Input field{68, 40, 300, 26};
+    PinField field{68, 40, 300, 26};
     Fl_Return_Button ok{184, 90, 88, 28, fl_ok};
     Fl_Button cancel{280, 90, 88, 28, fl_cancel};
     bool accepted = false;
@@ -117,7 +161,6 @@ struct Dialog {
         icon.labelcolor(FL_BLUE);
         label.copy_label(prompt.c_str());
         label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-        field.maximum_size(256);
         ok.callback([](Fl_Widget*, void* d) { static_cast<Dialog*>(d)->close(true); }, this);
         cancel.callback([](Fl_Widget*, void* d) { static_cast<Dialog*>(d)->close(false); }, this);
         // Closing the window or Escape is a Cancel.
@@ -158,7 +201,7 @@ void ModalPasswordCallbackHandler::handle(PasswordCallback& callback) {
     Fl::flush();
 
     if (dialog.accepted) callback.password.emplace(std::string_view(dialog.field.value(), dialog.field.size()));
-    wipe(dialog.field);
+    dialog.field.wipe();
     if (!dialog.accepted) throw platform::Exception(CANCELED);
 }
 

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
 
 #include "digitalsignatures/extension/ModalPasswordCallbackHandler.hpp"
 #include "platform/Exception.hpp"
@@ -15,6 +21,38 @@ std::string answer(ModalPasswordCallbackHandler& handler) {
     PasswordCallback cb("Digite o PIN do certificado selecionado:", false);
     handler.handle(cb);
     return cb.password ? std::string(cb.password->view()) : "<none>";
+}
+
+// Whether one of `masked` (each byte XOR 0x55, so the test never holds the
+// plain text) occurs in this process's writable memory.
+bool inWritableMemory(const std::vector<std::string>& masked) {
+    std::ifstream maps("/proc/self/maps");
+    const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (mem < 0) throw std::runtime_error("cannot open /proc/self/mem");
+    std::vector<char> chunk(1 << 20);
+    bool found = false;
+    for (std::string line; !found && std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string range, perms;
+        fields >> range >> perms;
+        if (perms.size() < 2 || perms[0] != 'r' || perms[1] != 'w') continue;
+        const auto dash = range.find('-');
+        const std::uintptr_t from = std::stoull(range.substr(0, dash), nullptr, 16);
+        const std::uintptr_t to = std::stoull(range.substr(dash + 1), nullptr, 16);
+        if (to - from >= (std::uintptr_t{1} << 28)) continue;  // sanitizer shadow and reserves
+        for (std::uintptr_t at = from; !found && at < to; at += chunk.size() - 64) {
+            const ssize_t n = ::pread(mem, chunk.data(), std::min<std::uintptr_t>(chunk.size(), to - at),
+                                      static_cast<off_t>(at));
+            if (n <= 0) break;
+            for (ssize_t i = 0; i < n; ++i) chunk[static_cast<std::size_t>(i)] ^= 0x55;
+            const std::string_view seen(chunk.data(), static_cast<std::size_t>(n));
+            for (const std::string& needle : masked) found = found || seen.find(needle) != std::string_view::npos;
+            // Masked memory here must not be found when this buffer is read.
+            std::fill(chunk.begin(), chunk.end(), 0);
+        }
+    }
+    ::close(mem);
+    return found;
 }
 
 // One X server for the whole run: the toolkit keeps its connection.
@@ -44,6 +82,21 @@ TEST_F(PinDialogTest, TakesTheTypedPin) {
     // OK on an empty field answers an empty PIN; the caller decides.
     x->actOnWindow(ModalPasswordCallbackHandler::TITLE, "xdotool key Return");
     EXPECT_EQ(answer(handler), "");
+}
+
+TEST_F(PinDialogTest, APinTypedOverLeavesNoCopyBehind) {
+    // A long first try, selected and typed over: FLTK's undo keeps what an
+    // edit removes, and a growing field buffer leaves its old copy when moved.
+    std::string masked, keys;
+    for (char c : std::string_view("975318642086420975319753186420")) masked += static_cast<char>(c ^ 0x55);
+    for (char c : masked) keys += std::string(" ") + static_cast<char>(c ^ 0x55);
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at + 6 <= masked.size(); at += 3) pieces.push_back(masked.substr(at, 6));
+    ModalPasswordCallbackHandler handler;
+    x->actOnWindow(ModalPasswordCallbackHandler::TITLE,
+                   "xdotool key --delay 20" + keys + " ctrl+a 4 3 2 1; xdotool key Return");
+    EXPECT_EQ(answer(handler), "4321");
+    EXPECT_FALSE(inWritableMemory(pieces));
 }
 
 TEST_F(PinDialogTest, CancelEscapeAndNoDisplayGiveNoPin) {
