@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds into build/<kind> (kind: debug, asan, release). Prints the
+# Configures and builds into build/<kind> (kind: debug, asan, tsan, release). Prints the
 # folder. TALVOR_TARGETS="a b" builds only those targets; TALVOR_JOBS caps the
 # parallel jobs (default: every processor).
 set -euo pipefail
@@ -10,6 +10,7 @@ dir="$root/build/$kind"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 case "$kind" in
   asan) opts=(-DCMAKE_BUILD_TYPE=Debug -DTALVOR_SANITIZE=ON -DTALVOR_WERROR=ON) ;;
+  tsan) opts=(-DCMAKE_BUILD_TYPE=Debug -DTALVOR_SANITIZE=thread -DTALVOR_WERROR=ON) ;;
   release) opts=(-DCMAKE_BUILD_TYPE=Release) ;;
   *) opts=(-DCMAKE_BUILD_TYPE=Debug) ;;
 esac

@@ -1,10 +1,54 @@
 #!/usr/bin/env bash
-# The whole test suite on a sanitizer build, warnings as errors. Does all set-up.
+# The whole test suite, warnings as errors. Does all set-up. In turn:
+#   asan  every test on an AddressSanitizer + UndefinedBehaviorSanitizer build
+#   tsan  the tests that start threads or a host process (ctest label
+#         "threads") on a ThreadSanitizer build; any report fails
+# TALVOR_SUITES="asan" runs only some; arguments go to the asan run's ctest.
+# Each suite runs even when an earlier one failed; the exit status says
+# whether all passed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+suites="${TALVOR_SUITES:-asan tsan}"
+jobs="${TALVOR_JOBS:-$(nproc)}"
 bash "$root/scripts/install-deps.sh"
-dir="$(bash "$root/scripts/build.sh" asan)"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cd "$dir"
-ctest --output-on-failure -j "$(nproc)" "$@"
+failed=()
+
+for suite in $suites; do
+  case "$suite" in
+    asan)
+      dir="$(bash "$root/scripts/build.sh" asan)"
+      if ! (cd "$dir" &&
+            ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1" \
+            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+            ctest --output-on-failure -j "$jobs" "$@"); then
+        failed+=(asan)
+      fi
+      ;;
+    tsan)
+      # Every process writes its reports into one folder, the hosts the
+      # tests spawn included, so a race in a child is not lost.
+      dir="$(TALVOR_TARGETS="threaded_tests" bash "$root/scripts/build.sh" tsan)"
+      reports="$dir/tsan-reports"
+      rm -rf "$reports" && mkdir -p "$reports"
+      if ! (cd "$dir" &&
+            TSAN_OPTIONS="second_deadlock_stack=1 log_path=$reports/report" \
+            ctest --output-on-failure -j "$jobs" -L threads); then
+        failed+=(tsan)
+      fi
+      if compgen -G "$reports/report*" >/dev/null; then
+        cat "$reports"/report* >&2
+        echo "ThreadSanitizer reports above (also in $reports)" >&2
+        [[ " ${failed[*]} " == *" tsan "* ]] || failed+=(tsan)
+      fi
+      ;;
+    *)
+      echo "unknown suite: $suite" >&2
+      failed+=("$suite")
+      ;;
+  esac
+done
+
+if ((${#failed[@]})); then
+  echo "failed: ${failed[*]}" >&2
+  exit 1
+fi
