@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/pkcs11/Pkcs11Module.hpp"
+
 namespace testenv {
 
 SoftHsm::SoftHsm() {
     script("init " + dir().string());
-    std::filesystem::copy_file(SYSTEM_MODULE, module());
     ::setenv("SOFTHSM2_CONF", (dir() / "softhsm2.conf").c_str(), 1);
+    platform::pkcs11::Pkcs11Module::resetForTests();
 }
 
 SoftHsm::~SoftHsm() = default;
@@ -23,8 +25,9 @@ void SoftHsm::token(const std::string& label, const std::string& pin) const {
 }
 
 void SoftHsm::keyCert(const std::string& label, const std::string& pin, const std::string& name,
-                      const std::string& policy) const {
-    script("keycert " + dir().string() + " " + label + " " + pin + " " + name + " " + policy);
+                      const std::string& policy, const KeyOptions& options) const {
+    script("keycert " + dir().string() + " " + label + " " + pin + " " + name + " " + policy + " " +
+           options.algorithm + (options.alwaysAuthenticate ? " always" : ""));
 }
 
 void SoftHsm::certOnly(const std::string& label, const std::string& pin, const std::string& name) const {

@@ -6,9 +6,16 @@
 
 namespace testenv {
 
-// A SoftHSM2 token set of one test: its own folder, SOFTHSM2_CONF (exported
-// for the process) and its own copy of the module, so that a process that
-// already initialised another set's module starts this one afresh.
+// How SoftHsm::keyCert makes its key.
+struct KeyOptions {
+    std::string algorithm = "rsa";  // "rsa" or "ec"
+    bool alwaysAuthenticate = false;
+};
+
+// A SoftHSM2 token set of one test: its own folder and SOFTHSM2_CONF
+// (exported for the process). The module registry is reset first, so that a
+// process that already initialised the module for another set starts this
+// one afresh.
 class SoftHsm {
 public:
     static constexpr const char* SYSTEM_MODULE = "/usr/lib/softhsm/libsofthsm2.so";
@@ -18,14 +25,13 @@ public:
     ~SoftHsm();
 
     const std::filesystem::path& dir() const { return dir_.path(); }
-    // This set's module copy.
-    std::string module() const { return (dir() / "libsofthsm2.so").string(); }
+    std::string module() const { return SYSTEM_MODULE; }
 
     void token(const std::string& label, const std::string& pin) const;
-    // An RSA key and its certificate under the label NAME; files NAME.key.pem,
+    // A key and its certificate under the label NAME; files NAME.key.pem,
     // NAME.cert.pem and NAME.cert.der stay in dir().
     void keyCert(const std::string& label, const std::string& pin, const std::string& name,
-                 const std::string& policy = A3_POLICY) const;
+                 const std::string& policy = A3_POLICY, const KeyOptions& options = {}) const;
     // As keyCert, but only the certificate goes on the token.
     void certOnly(const std::string& label, const std::string& pin, const std::string& name) const;
     // NAME's certificate only, on another token.

@@ -1,5 +1,6 @@
 #include "platform/pkcs11/Pkcs11Error.hpp"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace platform::pkcs11 {
@@ -69,8 +70,11 @@ constexpr RvName kNames[] = {
 }  // namespace
 
 std::string rvHex(CK_RV rv) {
-    char buf[2 * sizeof(CK_RV) + 1];
-    std::snprintf(buf, sizeof buf, "%lx", static_cast<unsigned long>(rv));
+    // The code as a signed 32-bit value widened to 64 bits, as the host's
+    // logs have always shown it.
+    const auto widened = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(rv & 0xffffffffu)));
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(widened));
     return buf;
 }
 
@@ -81,9 +85,6 @@ std::string rvName(CK_RV rv) {
 }
 
 Pkcs11Error::Pkcs11Error(std::string function, CK_RV rv)
-    : platform::Exception(function + " failed: " + rvName(rv)), function_(std::move(function)), rv_(rv) {}
-
-Pkcs11Error::Pkcs11Error(std::string function, std::string message)
-    : platform::Exception(std::move(message)), function_(std::move(function)), rv_(CKR_GENERAL_ERROR) {}
+    : KeyStoreError(function + " failed: " + rvName(rv)), function_(std::move(function)), rv_(rv) {}
 
 }  // namespace platform::pkcs11

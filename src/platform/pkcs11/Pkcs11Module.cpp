@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/pkcs11/Pkcs11Error.hpp"
-
 namespace platform::pkcs11 {
 
 struct ModuleRegistry {
@@ -23,16 +21,21 @@ struct ModuleRegistry {
     static void finalizeAll() noexcept {
         auto& r = instance();
         std::lock_guard lock(r.mutex);
-        for (auto& m : r.modules) {
-            if (m->finalized_.exchange(true, std::memory_order_acq_rel)) continue;
-            if (m->ownsInitialisation_) m->functions_->C_Finalize(nullptr);
-        }
+        for (auto& m : r.modules) m->finalize();
     }
 };
 
 Pkcs11Module::Pkcs11Module(Key, std::string path, void* handle, CK_FUNCTION_LIST* functions,
-                           bool ownsInitialisation)
-    : path_(std::move(path)), handle_(handle), functions_(functions), ownsInitialisation_(ownsInitialisation) {}
+                           bool ownsInitialisation, bool serialized)
+    : path_(std::move(path)), handle_(handle), functions_(functions), ownsInitialisation_(ownsInitialisation),
+      serialized_(serialized) {}
+
+void Pkcs11Module::finalize() noexcept {
+    if (finalized_.exchange(true, std::memory_order_acq_rel)) return;
+    if (!ownsInitialisation_) return;
+    std::lock_guard guard(lock_);
+    functions_->C_Finalize(nullptr);
+}
 
 std::shared_ptr<Pkcs11Module> Pkcs11Module::load(const std::string& path) {
     auto& registry = ModuleRegistry::instance();
@@ -42,7 +45,7 @@ std::shared_ptr<Pkcs11Module> Pkcs11Module::load(const std::string& path) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* text = dlerror();
-        throw Pkcs11Error("dlopen", text != nullptr ? text : "cannot load " + path);
+        throw Pkcs11LibraryError("dlopen", text != nullptr ? text : "cannot load " + path);
     }
     for (auto& m : registry.modules) {
         if (m->handle_ == handle && !m->finalized()) {
@@ -54,45 +57,73 @@ std::shared_ptr<Pkcs11Module> Pkcs11Module::load(const std::string& path) {
     auto getFunctionList = reinterpret_cast<CK_C_GetFunctionList>(dlsym(handle, "C_GetFunctionList"));
     if (getFunctionList == nullptr) {
         dlclose(handle);
-        throw Pkcs11Error("C_GetFunctionList", path + " does not export C_GetFunctionList");
+        throw Pkcs11LibraryError("C_GetFunctionList", path + " does not export C_GetFunctionList");
     }
     CK_FUNCTION_LIST* functions = nullptr;
     CK_RV rv = getFunctionList(&functions);
     if (rv != CKR_OK || functions == nullptr) {
         dlclose(handle);
-        throw Pkcs11Error("C_GetFunctionList", rv == CKR_OK ? CKR_GENERAL_ERROR : rv);
+        throw Pkcs11LibraryError("C_GetFunctionList",
+                                 "C_GetFunctionList failed: " + rvName(rv == CKR_OK ? CKR_GENERAL_ERROR : rv));
     }
-    rv = functions->C_Initialize(nullptr);
+    // Several threads (the message loop, the forwarded requests) may use it.
+    CK_C_INITIALIZE_ARGS args{};
+    args.flags = CKF_OS_LOCKING_OK;
+    rv = functions->C_Initialize(&args);
+    bool serialized = false;
+    if (rv == CKR_CANT_LOCK) {
+        rv = functions->C_Initialize(nullptr);
+        serialized = true;
+    }
     if (rv != CKR_OK && rv != CKR_CRYPTOKI_ALREADY_INITIALIZED) {
         dlclose(handle);
         throw Pkcs11Error("C_Initialize", rv);
     }
 
-    auto module = std::make_shared<Pkcs11Module>(Key{}, path, handle, functions, rv == CKR_OK);
+    auto module = std::make_shared<Pkcs11Module>(Key{}, path, handle, functions, rv == CKR_OK, serialized);
     registry.modules.push_back(module);
     std::atexit(&ModuleRegistry::finalizeAll);
     return module;
 }
 
+void Pkcs11Module::resetForTests() noexcept {
+    auto& registry = ModuleRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    for (auto& m : registry.modules) m->finalize();
+    registry.modules.clear();
+}
+
+CK_ULONG Pkcs11Module::slotCount(bool tokenPresent) const {
+    CK_ULONG count = 0;
+    check(call(&CK_FUNCTION_LIST::C_GetSlotList, tokenPresent ? CK_TRUE : CK_FALSE, nullptr, &count),
+          "C_GetSlotList");
+    return count;
+}
+
+std::vector<CK_SLOT_ID> Pkcs11Module::slotList(bool tokenPresent, CK_ULONG count) const {
+    std::vector<CK_SLOT_ID> ids(count);
+    check(call(&CK_FUNCTION_LIST::C_GetSlotList, tokenPresent ? CK_TRUE : CK_FALSE, ids.data(), &count),
+          "C_GetSlotList");
+    ids.resize(count <= ids.size() ? count : ids.size());
+    return ids;
+}
+
 std::vector<CK_SLOT_ID> Pkcs11Module::slots(bool tokenPresent) const {
-    const CK_BBOOL present = tokenPresent ? CK_TRUE : CK_FALSE;
     // Tokens may come and go between the two calls; a few retries settle it.
     for (int attempt = 0;; ++attempt) {
-        CK_ULONG count = 0;
-        check(functions_->C_GetSlotList(present, nullptr, &count), "C_GetSlotList");
-        std::vector<CK_SLOT_ID> ids(count);
-        if (count == 0) return ids;
-        CK_RV rv = functions_->C_GetSlotList(present, ids.data(), &count);
-        if (rv == CKR_BUFFER_TOO_SMALL && attempt < 8) continue;
-        check(rv, "C_GetSlotList");
-        ids.resize(count);
-        return ids;
+        const CK_ULONG count = slotCount(tokenPresent);
+        if (count == 0) return {};
+        try {
+            return slotList(tokenPresent, count);
+        } catch (const Pkcs11Error& e) {
+            if (e.rv() != CKR_BUFFER_TOO_SMALL || attempt >= 8) throw;
+        }
     }
 }
 
 CK_TOKEN_INFO Pkcs11Module::tokenInfo(CK_SLOT_ID slot) const {
     CK_TOKEN_INFO info{};
-    check(functions_->C_GetTokenInfo(slot, &info), "C_GetTokenInfo");
+    check(call(&CK_FUNCTION_LIST::C_GetTokenInfo, slot, &info), "C_GetTokenInfo");
     return info;
 }
 

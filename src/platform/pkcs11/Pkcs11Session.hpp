@@ -30,7 +30,6 @@ public:
     CK_SESSION_HANDLE handle() const noexcept { return handle_; }
     CK_SLOT_ID slot() const noexcept { return slot_; }
     const std::shared_ptr<Pkcs11Module>& module() const noexcept { return module_; }
-    CK_FUNCTION_LIST& api() const noexcept { return module_->api(); }
 
     // User login. A token this process is already logged in to counts as
     // logged in. Throws Pkcs11Error("C_Login", rv).
@@ -42,12 +41,25 @@ public:
     // no such attribute or its value is unavailable or empty.
     std::optional<std::vector<std::uint8_t>> attribute(CK_OBJECT_HANDLE object,
                                                        CK_ATTRIBUTE_TYPE type) const;
+    // The two calls of attribute() on their own, each throwing
+    // Pkcs11Error("C_GetAttributeValue", rv) for any answer but CKR_OK: the
+    // length (CK_UNAVAILABLE_INFORMATION as the token gives it), then the
+    // value read into `length` bytes (absent when the token calls it
+    // unavailable).
+    CK_ULONG attributeLength(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type) const;
+    std::optional<std::vector<std::uint8_t>> attributeValue(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,
+                                                            CK_ULONG length) const;
     // A CK_ULONG attribute (class, key type); absent when unavailable.
     std::optional<CK_ULONG> ulongAttribute(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type) const;
+    // A CK_BBOOL attribute; absent when unavailable.
+    std::optional<bool> boolAttribute(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type) const;
 
-    // C_SignInit + C_Sign with a mechanism without parameters.
+    // C_SignInit + C_Sign with a mechanism without parameters. A key that
+    // wants its PIN for every use gets the context-specific login with
+    // `contextPin` between the two; a refused login ends the operation and
+    // throws Pkcs11Error("C_Login", rv).
     std::vector<std::uint8_t> sign(CK_MECHANISM_TYPE mechanism, CK_OBJECT_HANDLE key,
-                                   std::span<const std::uint8_t> data) const;
+                                   std::span<const std::uint8_t> data, const Secret* contextPin = nullptr) const;
 
 private:
     void close() noexcept;

@@ -11,6 +11,7 @@
 #include "digitalsignatures/extension/Utils.hpp"
 #include "digitalsignatures/extension/pkcs11/PKCS11TokenKeyLookup.hpp"
 #include "platform/SystemProperties.hpp"
+#include "platform/keystore/KeyStoreError.hpp"
 #include "support/SoftHsm.hpp"
 
 using namespace digitalsignatures::extension;
@@ -108,6 +109,32 @@ TEST_F(TokenKeyLookupTest, FindsTheTokenAsksThePinOnceAndSignsOnTheToken) {
         EXPECT_TRUE(logged(line)) << line;
     EXPECT_FALSE(logged(PIN));
     EXPECT_TRUE(caches.hasLibraries());
+}
+
+TEST_F(TokenKeyLookupTest, AKeyThatWantsItsPinAtEveryUseAsksTheDialogAgain) {
+    hsm.keyCert("tok", PIN, "dave", testenv::SoftHsm::A3_POLICY, {.alwaysAuthenticate = true});
+    pins.answers = {PIN, PIN, std::nullopt};
+    auto key = lookup().tryGetPrivateKeyFromWindowsPKCS11Token(*cert("dave"));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(pins.prompts.size(), 1u);
+
+    const auto data = bytesOf("conteudo");
+    const auto signature = signWithPKCS11(digest(EVP_sha256(), data), platform::SignatureScheme::SHA256_RSA, *key);
+    ASSERT_EQ(pins.prompts.size(), 2u);
+    EXPECT_EQ(pins.prompts[1], "Digite o PIN do certificado selecionado:");
+    const auto d = hsm.dir();
+    testenv::writeFile(d / "data.bin", std::string(data.begin(), data.end()));
+    testenv::writeFile(d / "sig.bin", std::string(signature.begin(), signature.end()));
+    EXPECT_EQ(testenv::run("openssl x509 -in " + hsm.certPem("dave").string() + " -pubkey -noout > " +
+                           (d / "dave.pub").string() + " && openssl dgst -sha256 -verify " + (d / "dave.pub").string() +
+                           " -signature " + (d / "sig.bin").string() + " " + (d / "data.bin").string())
+                  .status,
+              0);
+
+    // Cancelled: no signature, and the reason says why.
+    EXPECT_THROW(signWithPKCS11(digest(EVP_sha256(), data), platform::SignatureScheme::SHA256_RSA, *key),
+                 platform::KeyStoreError);
+    EXPECT_TRUE(logged("PIN request cancelled or failed: Password Callback canceled by user"));
 }
 
 TEST_F(TokenKeyLookupTest, NoPinMeansNoKeyAndNoStore) {

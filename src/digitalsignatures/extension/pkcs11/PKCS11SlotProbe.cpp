@@ -19,29 +19,29 @@ std::optional<SlotProbeResult> PKCS11SlotProbe::discoverCertificateSlotViaCKI(
         try {
             module = Pkcs11Module::load(modulePath);
         } catch (const Pkcs11Error& e) {
-            if (e.function() != "C_Initialize") throw;
+            // Loading raises a call failure only for C_Initialize.
             Utils::log("  C_Initialize failed: 0x" + rvHex(e.rv()));
             return std::nullopt;
         }
-        auto& api = module->api();
 
         CK_ULONG count = 0;
-        CK_RV rv = api.C_GetSlotList(CK_TRUE, nullptr, &count);
-        if (rv != CKR_OK) {
-            Utils::log("  C_GetSlotList (count) failed: 0x" + rvHex(rv));
+        try {
+            count = module->slotCount(true);
+        } catch (const Pkcs11Error& e) {
+            Utils::log("  C_GetSlotList (count) failed: 0x" + rvHex(e.rv()));
             return std::nullopt;
         }
         if (count == 0) {
             Utils::log("  No slots with token present");
             return std::nullopt;
         }
-        std::vector<CK_SLOT_ID> slots(count);
-        rv = api.C_GetSlotList(CK_TRUE, slots.data(), &count);
-        if (rv != CKR_OK) {
-            Utils::log("  C_GetSlotList (list) failed: 0x" + rvHex(rv));
+        std::vector<CK_SLOT_ID> slots;
+        try {
+            slots = module->slotList(true, count);
+        } catch (const Pkcs11Error& e) {
+            Utils::log("  C_GetSlotList (list) failed: 0x" + rvHex(e.rv()));
             return std::nullopt;
         }
-        slots.resize(std::min<std::size_t>(count, slots.size()));
 
         std::string list = "[";
         for (std::size_t i = 0; i < slots.size(); ++i) list += (i ? ", " : "") + std::to_string(slots[i]);
@@ -120,23 +120,20 @@ bool PKCS11SlotProbe::findCertificateInPublicSession(const Pkcs11Session& sessio
 std::optional<std::vector<std::uint8_t>> PKCS11SlotProbe::getAttributeValueViaCKI(const Pkcs11Session& session,
                                                                                  CK_OBJECT_HANDLE object,
                                                                                  CK_ATTRIBUTE_TYPE type) {
-    CK_ATTRIBUTE query{type, nullptr, 0};
-    CK_RV rv = session.api().C_GetAttributeValue(session.handle(), object, &query, 1);
-    if (rv != CKR_OK) {
-        Utils::log("      C_GetAttributeValue (size) failed: 0x" + rvHex(rv));
+    CK_ULONG length = 0;
+    try {
+        length = session.attributeLength(object, type);
+    } catch (const Pkcs11Error& e) {
+        Utils::log("      C_GetAttributeValue (size) failed: 0x" + rvHex(e.rv()));
         return std::nullopt;
     }
-    if (query.ulValueLen == 0 || query.ulValueLen == CK_UNAVAILABLE_INFORMATION) return std::nullopt;
-    std::vector<std::uint8_t> value(query.ulValueLen);
-    CK_ATTRIBUTE read{type, value.data(), query.ulValueLen};
-    rv = session.api().C_GetAttributeValue(session.handle(), object, &read, 1);
-    if (rv != CKR_OK) {
-        Utils::log("      C_GetAttributeValue (value) failed: 0x" + rvHex(rv));
+    if (length == 0 || length == CK_UNAVAILABLE_INFORMATION) return std::nullopt;
+    try {
+        return session.attributeValue(object, type, length);
+    } catch (const Pkcs11Error& e) {
+        Utils::log("      C_GetAttributeValue (value) failed: 0x" + rvHex(e.rv()));
         return std::nullopt;
     }
-    if (read.ulValueLen == CK_UNAVAILABLE_INFORMATION) return std::nullopt;
-    value.resize(std::min<std::size_t>(read.ulValueLen, value.size()));
-    return value;
 }
 
 bool PKCS11SlotProbe::publicKeysMatch(const platform::X509Certificate& a,

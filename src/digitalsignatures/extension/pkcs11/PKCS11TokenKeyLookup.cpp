@@ -189,12 +189,14 @@ std::set<std::string> PKCS11TokenKeyLookup::retrieveWindowsPKCS11Libraries() con
     return libraries;
 }
 
-std::optional<platform::Secret> PKCS11TokenKeyLookup::requestPIN() noexcept {
+namespace {
+
+std::optional<platform::Secret> askPin(CallbackHandler& handler) noexcept {
     try {
         Utils::log("Requesting PIN for hardware token...");
-        PasswordCallback callback(PIN_PROMPT, false);
+        PasswordCallback callback(PKCS11TokenKeyLookup::PIN_PROMPT, false);
         try {
-            pinHandler_.handle(callback);
+            handler.handle(callback);
         } catch (...) {
             Utils::log("PIN request cancelled or failed: " + platform::messageOf(std::current_exception()));
             return std::nullopt;
@@ -208,6 +210,10 @@ std::optional<platform::Secret> PKCS11TokenKeyLookup::requestPIN() noexcept {
         return std::nullopt;
     }
 }
+
+}  // namespace
+
+std::optional<platform::Secret> PKCS11TokenKeyLookup::requestPIN() noexcept { return askPin(pinHandler_); }
 
 std::string PKCS11TokenKeyLookup::loadPKCS11ExtraConfig() const noexcept {
     try {
@@ -256,9 +262,11 @@ std::shared_ptr<PKCS11KeyStoreAndProvider> PKCS11TokenKeyLookup::loadPKCS11Keyst
     const std::string& extraConfig) noexcept {
     const std::string where = modulePath + " slot " + std::to_string(slot.position);
     try {
+        // A key that wants its PIN at every signature asks the same dialog again.
         auto store = std::make_shared<platform::Pkcs11KeyStore>(
             configurationText(modulePath, slot.position, extraConfig),
-            platform::TokenIdentity{slot.slotId, slot.tokenSerial});
+            platform::TokenIdentity{slot.slotId, slot.tokenSerial},
+            [handler = &pinHandler_] { return askPin(*handler); });
         store->load(&pin);
         Utils::log("Loaded PKCS#11 keystore from " + where + " (authenticated=" + (pin.empty() ? "false" : "true") +
                    "). Entries: " + std::to_string(store->size()));

@@ -38,7 +38,8 @@ struct ModuleSources {
 // dialog, a key store on that one slot and the key whose certificate has the
 // wanted public key. Every step goes to the host log; nothing fails towards
 // the caller. The PIN comes from `pinHandler`; found modules go to the
-// module-path cache of `caches`.
+// module-path cache of `caches`. The PIN handler also answers the keys it
+// finds that want their PIN at every signature, so it must outlive them.
 class PKCS11TokenKeyLookup {
 public:
     static constexpr const char* PIN_PROMPT = "Digite o PIN do certificado selecionado:";

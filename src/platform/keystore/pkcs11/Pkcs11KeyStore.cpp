@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/X509Certificate.hpp"
+#include "platform/keystore/KeyStoreError.hpp"
 #include "platform/keystore/pkcs11/Pkcs11PrivateKey.hpp"
 #include "platform/pkcs11/Pkcs11Error.hpp"
 
@@ -28,7 +29,7 @@ unsigned long parseNumber(std::string_view key, std::string_view value) {
     }
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n, base);
     if (ec != std::errc{} || end != value.data() + value.size() || value.empty())
-        throw Exception("Invalid value for " + std::string(key) + ": " + std::string(value));
+        throw KeyStoreError("Invalid value for " + std::string(key) + ": " + std::string(value));
     return n;
 }
 
@@ -62,7 +63,7 @@ Pkcs11Config Pkcs11Config::parse(std::string_view text) {
         if (line.empty() || line.front() == '#') continue;
         const auto eq = line.find('=');
         if (eq == std::string_view::npos || trim(line.substr(0, eq)).empty())
-            throw Exception("Invalid configuration line " + std::to_string(lineNo) + ": " + std::string(line));
+            throw KeyStoreError("Invalid configuration line " + std::to_string(lineNo) + ": " + std::string(line));
         const std::string key(trim(line.substr(0, eq)));
         std::string_view value = trim(line.substr(eq + 1));
         if (!value.empty() && value.front() == '{') {
@@ -73,7 +74,7 @@ Pkcs11Config Pkcs11Config::parse(std::string_view text) {
             value = value.substr(1, value.size() - 2);
         const bool known = key == "name" || key == "library" || key == "slotListIndex" || key == "slot";
         if (!known) continue;
-        if (!seen.insert(key).second) throw Exception("Duplicate keyword: " + key);
+        if (!seen.insert(key).second) throw KeyStoreError("Duplicate keyword: " + key);
         if (key == "name") {
             config.name = value;
         } else if (key == "library") {
@@ -84,15 +85,16 @@ Pkcs11Config Pkcs11Config::parse(std::string_view text) {
             config.slot = parseNumber(key, value);
         }
     }
-    if (inBlock) throw Exception("Unterminated { in configuration");
-    if (config.library.empty()) throw Exception("Missing keyword: library");
+    if (inBlock) throw KeyStoreError("Unterminated { in configuration");
+    if (config.library.empty()) throw KeyStoreError("Missing keyword: library");
     if (config.slotListIndex && config.slot)
-        throw Exception("Only one of slot and slotListIndex may be given");
+        throw KeyStoreError("Only one of slot and slotListIndex may be given");
     return config;
 }
 
-Pkcs11KeyStore::Pkcs11KeyStore(std::string_view configText, std::optional<TokenIdentity> expected)
-    : config_(Pkcs11Config::parse(configText)), expected_(std::move(expected)) {}
+Pkcs11KeyStore::Pkcs11KeyStore(std::string_view configText, std::optional<TokenIdentity> expected,
+                               PasswordSource pinSource)
+    : config_(Pkcs11Config::parse(configText)), expected_(std::move(expected)), pinSource_(std::move(pinSource)) {}
 
 Pkcs11KeyStore::~Pkcs11KeyStore() = default;
 
@@ -108,7 +110,7 @@ void Pkcs11KeyStore::load(const Secret* pin) {
         const auto slots = module->slots(true);
         const auto index = config_.slotListIndex.value_or(0);
         if (index >= slots.size())
-            throw Exception("No token at slot list index " + std::to_string(index) + " of " + config_.library);
+            throw KeyStoreError("No token at slot list index " + std::to_string(index) + " of " + config_.library);
         slot = slots[index];
     }
     if (expected_) {
@@ -116,12 +118,12 @@ void Pkcs11KeyStore::load(const Secret* pin) {
         const auto info = module->tokenInfo(slot);
         const auto serial = pkcs11::paddedText(info.serialNumber, sizeof info.serialNumber);
         if (slot != expected_->slotId || serial != expected_->serial)
-            throw Exception("The token in slot " + std::to_string(slot) + " is not the one found before (serial " +
+            throw KeyStoreError("The token in slot " + std::to_string(slot) + " is not the one found before (serial " +
                             serial + ", expected slot " + std::to_string(expected_->slotId) + " serial " +
                             expected_->serial + ")");
     }
 
-    auto token = std::make_shared<Pkcs11TokenSession>(pkcs11::Pkcs11Session(module, slot));
+    auto token = std::make_shared<Pkcs11TokenSession>(pkcs11::Pkcs11Session(module, slot), pinSource_);
     auto& session = token->session;
     if (pin != nullptr) session.login(*pin);
 
@@ -131,12 +133,14 @@ void Pkcs11KeyStore::load(const Secret* pin) {
         CK_OBJECT_HANDLE handle;
         std::vector<std::uint8_t> id;
         CK_KEY_TYPE type;
+        bool alwaysAuthenticate;
     };
     std::vector<KeyObject> keys;
     for (auto handle : session.findObjects({&keyTemplate, 1})) {
         auto id = session.attribute(handle, CKA_ID);
         if (!id) continue;  // without an id no certificate can be paired with it
-        keys.push_back({handle, std::move(*id), session.ulongAttribute(handle, CKA_KEY_TYPE).value_or(CKK_RSA)});
+        keys.push_back({handle, std::move(*id), session.ulongAttribute(handle, CKA_KEY_TYPE).value_or(CKK_RSA),
+                        session.boolAttribute(handle, CKA_ALWAYS_AUTHENTICATE).value_or(false)});
     }
 
     CK_OBJECT_CLASS certClass = CKO_CERTIFICATE;
@@ -162,12 +166,13 @@ void Pkcs11KeyStore::load(const Secret* pin) {
         for (int n = 1; used.count(alias) != 0; ++n) alias = base + " (" + std::to_string(n) + ")";
         used.insert(alias);
 
-        Entry e{alias, std::move(certificate), std::nullopt, CKK_RSA};
+        Entry e{alias, std::move(certificate), std::nullopt, CKK_RSA, false};
         if (id && !id->empty()) {
             auto k = std::find_if(keys.begin(), keys.end(), [&](const KeyObject& ko) { return ko.id == *id; });
             if (k != keys.end()) {
                 e.key = k->handle;
                 e.keyType = k->type;
+                e.alwaysAuthenticate = k->alwaysAuthenticate;
             }
         }
         entries_.push_back(std::move(e));
@@ -176,7 +181,7 @@ void Pkcs11KeyStore::load(const Secret* pin) {
 }
 
 void Pkcs11KeyStore::requireLoaded() const {
-    if (!session_) throw Exception("Key store not loaded");
+    if (!session_) throw KeyStoreError("Key store not loaded");
 }
 
 const Pkcs11KeyStore::Entry& Pkcs11KeyStore::entry(std::string_view alias) const {
@@ -214,7 +219,7 @@ bool Pkcs11KeyStore::isKeyEntry(std::string_view alias) const { return entry(ali
 std::shared_ptr<const PrivateKey> Pkcs11KeyStore::getKey(std::string_view alias, const Secret*) const {
     const auto& e = entry(alias);
     if (!e.key) return nullptr;
-    return std::make_shared<Pkcs11PrivateKey>(session_, *e.key, e.keyType);
+    return std::make_shared<Pkcs11PrivateKey>(session_, *e.key, e.keyType, e.alwaysAuthenticate);
 }
 
 }  // namespace platform

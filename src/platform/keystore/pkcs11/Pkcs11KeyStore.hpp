@@ -9,6 +9,7 @@
 #include <p11-kit/pkcs11.h>
 
 #include "platform/keystore/KeyStore.hpp"
+#include "platform/keystore/PasswordSource.hpp"
 #include "platform/pkcs11/Pkcs11Session.hpp"
 
 namespace platform {
@@ -25,7 +26,7 @@ struct Pkcs11Config {
     std::optional<unsigned long> slotListIndex;
     std::optional<CK_SLOT_ID> slot;
 
-    // Throws platform::Exception naming the offending line or keyword.
+    // Throws KeyStoreError naming the offending line or keyword.
     static Pkcs11Config parse(std::string_view text);
 };
 
@@ -38,25 +39,30 @@ struct TokenIdentity {
 // The session of a loaded token store, shared with the keys it handed out so
 // that a key keeps signing after the store is gone.
 struct Pkcs11TokenSession {
-    explicit Pkcs11TokenSession(pkcs11::Pkcs11Session s) : session(std::move(s)) {}
+    Pkcs11TokenSession(pkcs11::Pkcs11Session s, PasswordSource pins)
+        : session(std::move(s)), pinSource(std::move(pins)) {}
     pkcs11::Pkcs11Session session;
-    std::mutex mutex;  // one operation at a time per session
+    PasswordSource pinSource;  // for keys that want the PIN at every use
+    std::mutex mutex;          // one operation at a time per session
 };
 
 // A key store on one slot of a PKCS#11 token. load() logs in with the PIN;
 // each certificate object is an entry, a key entry when a private key with
 // the same CKA_ID is on the token. Aliases are the certificates' labels (else
 // the hex CKA_ID), made unique with " (1)", " (2)"..., in the token's order.
+// A key marked CKA_ALWAYS_AUTHENTICATE asks `pinSource` for the PIN at every
+// signature (the context-specific login); without a source it cannot sign.
 class Pkcs11KeyStore final : public KeyStore {
 public:
-    // Throws platform::Exception when the configuration is not usable.
+    // Throws KeyStoreError when the configuration is not usable.
     explicit Pkcs11KeyStore(std::string_view configText,
-                            std::optional<TokenIdentity> expected = std::nullopt);
+                            std::optional<TokenIdentity> expected = std::nullopt, PasswordSource pinSource = {});
     ~Pkcs11KeyStore() override;
 
     std::string type() const override { return "PKCS11"; }
-    // Throws pkcs11::Pkcs11Error (a wrong PIN is "C_Login failed:
-    // CKR_PIN_INCORRECT") or platform::Exception (no such slot, another token).
+    // Throws KeyStoreError: pkcs11::Pkcs11Error for the token's answer (a
+    // wrong PIN is "C_Login failed: CKR_PIN_INCORRECT"), the plain kind for
+    // no such slot or another token.
     void load(const Secret* pin) override;
     std::size_t size() const override;
     std::vector<std::string> aliases() const override;
@@ -75,12 +81,14 @@ private:
         std::shared_ptr<const X509Certificate> certificate;
         std::optional<CK_OBJECT_HANDLE> key;
         CK_KEY_TYPE keyType = CKK_RSA;
+        bool alwaysAuthenticate = false;
     };
     const Entry& entry(std::string_view alias) const;
     void requireLoaded() const;
 
     Pkcs11Config config_;
     std::optional<TokenIdentity> expected_;
+    PasswordSource pinSource_;
     std::shared_ptr<Pkcs11TokenSession> session_;
     std::vector<Entry> entries_;
 };

@@ -6,6 +6,7 @@
 #include "platform/DigestAlgorithm.hpp"
 #include "platform/Exception.hpp"
 #include "platform/OpenSsl.hpp"
+#include "platform/keystore/KeyStoreError.hpp"
 #include "platform/keystore/pkcs11/Pkcs11KeyStore.hpp"
 
 namespace platform {
@@ -35,8 +36,8 @@ std::vector<std::uint8_t> derOfRs(const std::vector<std::uint8_t>& rs) {
 }  // namespace
 
 Pkcs11PrivateKey::Pkcs11PrivateKey(std::shared_ptr<Pkcs11TokenSession> session, CK_OBJECT_HANDLE handle,
-                                   CK_KEY_TYPE keyType)
-    : session_(std::move(session)), handle_(handle), keyType_(keyType) {}
+                                   CK_KEY_TYPE keyType, bool alwaysAuthenticate)
+    : session_(std::move(session)), handle_(handle), keyType_(keyType), alwaysAuthenticate_(alwaysAuthenticate) {}
 
 std::string Pkcs11PrivateKey::algorithm() const {
     switch (keyType_) {
@@ -57,10 +58,17 @@ std::vector<std::uint8_t> Pkcs11PrivateKey::sign(SignatureScheme scheme, std::sp
         block.assign(data.begin(), data.end());
     }
     const CK_MECHANISM_TYPE mechanism = keyType_ == CKK_RSA ? CKM_RSA_PKCS : keyType_ == CKK_EC ? CKM_ECDSA : CKM_DSA;
+    std::optional<Secret> pin;
+    if (alwaysAuthenticate_) {
+        // Asked before the session is taken: the question may wait for the user.
+        if (!session_->pinSource) throw KeyStoreError("The key wants its PIN for every signature; none can be asked");
+        pin = session_->pinSource();
+        if (!pin) throw KeyStoreError("No PIN given for the signature");
+    }
     std::vector<std::uint8_t> signature;
     {
         std::lock_guard lock(session_->mutex);
-        signature = session_->session.sign(mechanism, handle_, block);
+        signature = session_->session.sign(mechanism, handle_, block, pin ? &*pin : nullptr);
     }
     return keyType_ == CKK_RSA ? signature : derOfRs(signature);
 }

@@ -16,11 +16,12 @@ struct Pkcs11TokenSession;
 // A private key that stays on its token. Digests are taken here and the
 // token signs the result with its plain mechanism (CKM_RSA_PKCS over a
 // DigestInfo, CKM_ECDSA, CKM_DSA), so any token serves whatever hash
-// mechanisms it lacks.
+// mechanisms it lacks. A key that wants its PIN at every use asks the
+// store's PIN source before each signature.
 class Pkcs11PrivateKey final : public PrivateKey {
 public:
-    Pkcs11PrivateKey(std::shared_ptr<Pkcs11TokenSession> session, CK_OBJECT_HANDLE handle,
-                     CK_KEY_TYPE keyType);
+    Pkcs11PrivateKey(std::shared_ptr<Pkcs11TokenSession> session, CK_OBJECT_HANDLE handle, CK_KEY_TYPE keyType,
+                     bool alwaysAuthenticate = false);
 
     std::string algorithm() const override;
     std::vector<std::uint8_t> sign(SignatureScheme scheme, std::span<const std::uint8_t> data) const override;
@@ -31,6 +32,7 @@ private:
     std::shared_ptr<Pkcs11TokenSession> session_;
     CK_OBJECT_HANDLE handle_;
     CK_KEY_TYPE keyType_;
+    bool alwaysAuthenticate_;
 };
 
 }  // namespace platform
