@@ -24,10 +24,12 @@ using X509SigPtr = std::unique_ptr<X509_SIG, ossl::Deleter<X509_SIG_free>>;
 
 }  // namespace
 
+const EVP_MD* evpMdOf(DigestAlgorithm algorithm) { return EVP_get_digestbynid(nidOf(algorithm)); }
+
 std::vector<std::uint8_t> digest(DigestAlgorithm algorithm, std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> out(EVP_MAX_MD_SIZE);
     unsigned int length = 0;
-    ossl::check(EVP_Digest(data.data(), data.size(), out.data(), &length, EVP_get_digestbynid(nidOf(algorithm)),
+    ossl::check(EVP_Digest(data.data(), data.size(), out.data(), &length, evpMdOf(algorithm),
                            nullptr),
                 "EVP_Digest");
     out.resize(length);

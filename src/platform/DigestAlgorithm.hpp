@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <openssl/types.h>
+
 #include "platform/EnumTable.hpp"
 
 namespace platform {
@@ -35,6 +37,9 @@ namespace platform {
 
 // "SHA-256" ...
 constexpr std::string_view algorithmName(DigestAlgorithm d) { return enums::row(d).algorithm; }
+
+// OpenSSL's implementation of the digest.
+const EVP_MD* evpMdOf(DigestAlgorithm algorithm);
 
 // The digest of data.
 std::vector<std::uint8_t> digest(DigestAlgorithm algorithm, std::span<const std::uint8_t> data);
