@@ -1,6 +1,6 @@
 #pragma once
-// Letter case of protocol names, algorithm names and identifiers: ASCII only,
-// so results never depend on the process locale.
+// Letter case and blanks of protocol names, algorithm names, identifiers and
+// settings: ASCII only, so results never depend on the process locale.
 #include <string>
 #include <string_view>
 
@@ -19,6 +19,25 @@ constexpr bool equalsIgnoreCase(std::string_view a, std::string_view b) noexcept
 
 constexpr bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) noexcept {
     return text.size() >= prefix.size() && equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
+}
+
+// Blank as Java's trim sees it: any character at or below U+0020. Bytes of
+// multi-byte UTF-8 characters are all above it.
+constexpr bool isBlank(char c) noexcept { return static_cast<unsigned char>(c) <= 0x20; }
+
+// Nothing but blanks (the empty text too).
+constexpr bool isBlank(std::string_view text) noexcept {
+    for (char c : text) {
+        if (!isBlank(c)) return false;
+    }
+    return true;
+}
+
+// The text without blanks at either end.
+constexpr std::string_view trim(std::string_view text) noexcept {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 inline std::string toLower(std::string_view text) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Ascii.hpp"
+
 #include "platform/NumberFormatError.hpp"
 
 namespace platform {
@@ -103,9 +105,7 @@ std::string BigInteger::toHex() const {
     const std::size_t first = out.find_first_not_of('0', start);
     if (first == std::string::npos) return "0";
     out.erase(start, first - start);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return out;
+    return ascii::toLower(out);
 }
 
 std::vector<std::uint8_t> BigInteger::toTwosComplement() const {

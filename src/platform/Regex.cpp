@@ -1,5 +1,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "platform/Regex.hpp"
+#include "platform/codec/Hex.hpp"
 
 #include <pcre2.h>
 #include <unicode/utf8.h>
@@ -188,19 +189,12 @@ std::optional<std::string_view> posixClass(std::string_view javaName) {
     return std::nullopt;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The value of \uXXXX at `at`, if four hex digits follow.
 std::optional<unsigned> unicodeEscape(std::string_view p, std::size_t at) {
     if (at + 6 > p.size() || p[at] != '\\' || p[at + 1] != 'u') return std::nullopt;
     unsigned v = 0;
     for (std::size_t k = at + 2; k < at + 6; ++k) {
-        int h = hexValue(p[k]);
+        int h = hex::digitValue(p[k]);
         if (h < 0) return std::nullopt;
         v = v * 16 + static_cast<unsigned>(h);
     }

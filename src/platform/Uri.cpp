@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/codec/Hex.hpp"
+
 namespace platform {
 
 namespace {
@@ -13,19 +15,12 @@ bool isSubDelim(unsigned char c) {
 }
 bool isPathChar(unsigned char c) { return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '/'; }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string percentDecode(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] == '%') {  // well-formed: checked by parse
-            out += static_cast<char>(hexValue(raw[i + 1]) * 16 + hexValue(raw[i + 2]));
+            out += static_cast<char>(hex::digitValue(raw[i + 1]) * 16 + hex::digitValue(raw[i + 2]));
             i += 2;
         } else {
             out += raw[i];
@@ -56,7 +51,7 @@ Uri Uri::parse(std::string_view text) {
     for (std::size_t i = schemeLength; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '%') {
-            if (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0) {
+            if (i + 2 >= text.size() || hex::digitValue(text[i + 1]) < 0 || hex::digitValue(text[i + 2]) < 0) {
                 throw UriSyntaxError(text, "Malformed escape pair");
             }
             i += 2;
@@ -71,7 +66,6 @@ Uri Uri::parse(std::string_view text) {
 }
 
 std::string Uri::encodePath(std::string_view raw) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(raw.size());
     for (unsigned char c : raw) {
@@ -79,8 +73,7 @@ std::string Uri::encodePath(std::string_view raw) {
             out += static_cast<char>(c);
         } else {
             out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
+            hex::appendByte(out, c, hex::kUpperDigits);
         }
     }
     return out;

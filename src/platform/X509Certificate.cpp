@@ -1,6 +1,8 @@
 #include "platform/X509Certificate.hpp"
 
+#include "platform/Ascii.hpp"
 #include "platform/Der.hpp"
+#include "platform/codec/Hex.hpp"
 
 #include <climits>
 #include <cstdio>
@@ -32,17 +34,6 @@ std::vector<std::uint8_t> encode(const T* value, Encode i2d) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(n));
     unsigned char* p = out.data();
     i2d(value, &p);
-    return out;
-}
-
-std::string hexOf(std::span<const std::uint8_t> bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (auto b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 0xf];
-    }
     return out;
 }
 
@@ -106,16 +97,16 @@ std::string avaText(const X509_NAME_ENTRY* entry) {
         return std::string(keyword) + "=" + escapeValue(ossl::utf8Of(data));
     // Unknown attribute or non-string value: the value's DER in hex.
     ASN1_TYPE* any = ASN1_TYPE_new();
-    std::string hex;
+    std::string digits;
     if (any != nullptr) {
         ASN1_STRING* copy = ASN1_STRING_dup(data);
         if (copy != nullptr) {
             ASN1_TYPE_set(any, ASN1_STRING_type(data), copy);
-            hex = hexOf(encode(any, [](const ASN1_TYPE* t, unsigned char** p) { return i2d_ASN1_TYPE(t, p); }));
+            digits = hex::encode(encode(any, [](const ASN1_TYPE* t, unsigned char** p) { return i2d_ASN1_TYPE(t, p); }));
         }
         ASN1_TYPE_free(any);
     }
-    return (keyword != nullptr ? std::string(keyword) : objectText(obj)) + "=#" + hex;
+    return (keyword != nullptr ? std::string(keyword) : objectText(obj)) + "=#" + digits;
 }
 
 std::string ipText(const ASN1_OCTET_STRING* ip) {
@@ -135,7 +126,7 @@ std::string ipText(const ASN1_OCTET_STRING* ip) {
         }
         return out;
     }
-    return hexOf(std::span<const std::uint8_t>(p, static_cast<std::size_t>(n)));
+    return hex::encode(std::span<const std::uint8_t>(p, static_cast<std::size_t>(n)));
 }
 
 std::vector<AlternativeName> alternativeNames(const GENERAL_NAMES* names) {
@@ -470,7 +461,7 @@ std::string X509Certificate::getSigAlgName() const {
     int key = NID_undef;
     if (nid != NID_undef && OBJ_find_sigid_algs(nid, &digest, &key) == 1 && digest != NID_undef) {
         std::string name = OBJ_nid2sn(digest);
-        for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        name = ascii::toUpper(name);
         if (name.rfind("SHA", 0) == 0 && name.size() > 4 && name[3] == '2' && name[4] == '-') name.erase(3, 2);  // SHA2-256
         std::string keyName = key == NID_rsaEncryption ? "RSA" : key == NID_X9_62_id_ecPublicKey ? "ECDSA"
                             : key == NID_dsa ? "DSA" : OBJ_nid2sn(key);

@@ -11,6 +11,7 @@
 
 #include "digitalsignatures/extension/BlockedCommunicationException.hpp"
 #include "platform/Exception.hpp"
+#include "platform/Log.hpp"
 #include "platform/SystemProperties.hpp"
 #include "support/TestEnv.hpp"
 
@@ -205,6 +206,7 @@ TEST(UtilsConsole, StrayWritesLandInTheLogNeverInTheReplies) {
         std::printf("stray printf\n");
         std::cout << "stray cout" << std::endl;
         if (::write(STDOUT_FILENO, "stray write\n", 12) != 12) ::_exit(2);
+        platform::log::line("library notice");
         Utils::sendMessage(R"({"success":true})");
         std::printf("after the reply\n");
         ::_exit(0);
@@ -222,4 +224,6 @@ TEST(UtilsConsole, StrayWritesLandInTheLogNeverInTheReplies) {
     std::string log = testenv::readFile(dir / "hostlog.txt");
     for (const char* stray : {"stray printf\n", "stray cout\n", "stray write\n", "after the reply\n"})
         EXPECT_NE(log.find(stray), std::string::npos) << stray;
+    // The library's diagnostics come as stamped log lines.
+    EXPECT_TRUE(std::regex_search(log, std::regex("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d: library notice\r\n")));
 }

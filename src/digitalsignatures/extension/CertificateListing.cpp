@@ -14,6 +14,7 @@
 #include "platform/Intl.hpp"
 #include "platform/X509Certificate.hpp"
 #include "platform/codec/Base64.hpp"
+#include "platform/Ascii.hpp"
 
 namespace digitalsignatures::extension {
 
@@ -48,14 +49,6 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return platform::intl::fromUtf8(a).caseCompare(platform::intl::fromUtf8(b), U_FOLD_CASE_DEFAULT) == 0;
 }
 
-bool isBlankChar(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && isBlankChar(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlankChar(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 bool isSeparator(char c) {
     switch (c) {
         case ':': case '-': case ' ': case '\t': case '\n': case '\v': case '\f': case '\r': return true;
@@ -66,9 +59,9 @@ bool isSeparator(char c) {
 }  // namespace
 
 std::string TalvorHostExtension::normalizeSerial(const std::optional<std::string>& serial) {
-    if (!serial || trim(*serial).empty()) return "";
+    if (!serial || platform::ascii::trim(*serial).empty()) return "";
     std::string cleaned;
-    for (char c : upperCase(trim(*serial)))
+    for (char c : upperCase(platform::ascii::trim(*serial)))
         if (!isSeparator(c)) cleaned += c;
 
     std::optional<std::string_view> hex;

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <pthread.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "platform/Exception.hpp"
 #include "platform/PrivateFiles.hpp"
 #include "platform/SystemProperties.hpp"
+#include "platform/Random.hpp"
 
 namespace digitalsignatures::extension {
 
@@ -267,29 +267,7 @@ std::string HostIPC::sendAndWait(const std::string& request) {
     return waitForResponse(id);
 }
 
-std::string HostIPC::newRequestId() {
-    std::array<unsigned char, 16> b{};
-    std::size_t got = 0;
-    while (got < b.size()) {
-        ssize_t n = ::getrandom(b.data() + got, b.size() - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw platform::Exception(std::string("no random source: ") + std::strerror(errno));
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
-    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string id;
-    id.reserve(36);
-    for (std::size_t i = 0; i < b.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) id += '-';
-        id += hex[b[i] >> 4];
-        id += hex[b[i] & 0x0F];
-    }
-    return id;
-}
+std::string HostIPC::newRequestId() { return platform::random::uuid(); }
 
 void HostIPC::removeStaleFiles() const {
     using namespace std::chrono;

@@ -6,6 +6,7 @@
 #include "digitalsignatures/extension/Utils.hpp"
 #include "platform/Exception.hpp"
 #include "platform/X509Certificate.hpp"
+#include "platform/Ascii.hpp"
 
 namespace digitalsignatures::extension {
 
@@ -16,12 +17,6 @@ constexpr std::string_view ICP_POLICY_PREFIX = "2.16.76.1.2.";
 // The arrow and the dash as the log has always stored them.
 constexpr std::string_view ARROW = " \xC3\xA2\xE2\x80\xA0\xE2\x80\x99 ";
 constexpr std::string_view DASH = "\xC3\xA2\xE2\x82\xAC\xE2\x80\x9D";
-
-bool equalsIgnoreCaseAscii(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
 
 int policyType(std::string_view arcs) {
     std::string_view number = arcs.substr(0, arcs.find('.'));
@@ -41,7 +36,7 @@ std::shared_ptr<const pkcs11::CertificatePrivateKey> TalvorHostExtension::getPri
     reason.set("Serial " + serial + " de certificado inexistente");
     const char* force = std::getenv("TALVOR_FORCE_PKCS11");
     Utils::log(std::string("TALVOR_FORCE_PKCS11 env variable: ") + (force ? force : "null"));
-    const bool forced = force && equalsIgnoreCaseAscii(force, "true");
+    const bool forced = force && platform::ascii::equalsIgnoreCase(force, "true");
     if (!keyStore) throw platform::Exception("No certificate store on this system");
 
     for (const std::string& alias : keyStore->aliases()) {
@@ -61,7 +56,7 @@ std::shared_ptr<const pkcs11::CertificatePrivateKey> TalvorHostExtension::getPri
         const std::string own = normalizeSerial(decimal);
         Utils::log("Comparing certificate serial : '" + own + "' (original: " + decimal +
                    ") with serial selected : '" + wanted + "'");
-        if (!equalsIgnoreCaseAscii(own, wanted)) continue;
+        if (!platform::ascii::equalsIgnoreCase(own, wanted)) continue;
 
         reason.set(std::string(KEY_INACCESSIBLE));
         const bool keyEntry = keyStore->isKeyEntry(alias);
@@ -80,7 +75,7 @@ std::shared_ptr<const pkcs11::CertificatePrivateKey> TalvorHostExtension::getPri
         if (osxKeyStore) {
             for (const std::string& alias : osxKeyStore->aliases()) {
                 auto certificate = osxKeyStore->getCertificate(alias);
-                if (!certificate || !equalsIgnoreCaseAscii(normalizeSerial(certificate->getSerialNumber().toDecimal()),
+                if (!certificate || !platform::ascii::equalsIgnoreCase(normalizeSerial(certificate->getSerialNumber().toDecimal()),
                                                            wanted))
                     continue;
                 reason.set(std::string(KEY_INACCESSIBLE));

@@ -23,6 +23,7 @@
 #include "platform/SystemProperties.hpp"
 #include "platform/keystore/KeyStoreError.hpp"
 #include "platform/keystore/nss/NssKeyStore.hpp"
+#include "platform/Ascii.hpp"
 
 namespace digitalsignatures::extension {
 
@@ -33,18 +34,6 @@ namespace {
 constexpr std::string_view REPLY_INVALID = R"({"success":false,"message":"invalid"})";
 constexpr std::string_view REPLY_INVALIDO = R"({"success":false,"message":"invalido"})";
 constexpr std::string_view REPLY_IPC_ERROR = R"({"success":false,"message":"ipc_error"})";
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
 
 std::string systemName() {
     struct utsname u{};
@@ -204,7 +193,7 @@ TalvorHostExtension::TalvorHostExtension(Services services)
     : TalvorHostExtension(std::move(services), systemName(), openPlatformStore) {}
 
 platform::SignatureScheme TalvorHostExtension::parseCryptAlg(const std::optional<std::string>& cryptAlg) {
-    return cryptAlg && equalsIgnoreCase(*cryptAlg, SIGN_ALG_SHA512) ? platform::SignatureScheme::SHA512_RSA
+    return cryptAlg && platform::ascii::equalsIgnoreCase(*cryptAlg, SIGN_ALG_SHA512) ? platform::SignatureScheme::SHA512_RSA
                                                                     : platform::SignatureScheme::SHA256_RSA;
 }
 
@@ -221,7 +210,7 @@ TalvorHostExtension::TalvorHostExtension(Services services, std::string osName, 
 }
 
 void TalvorHostExtension::openPersonalStore(const std::string& osName, const StoreOpener& openStore) {
-    const std::string name = upper(osName);
+    const std::string name = platform::ascii::toUpper(osName);
     if (name.find("WINDOWS") != std::string::npos) {
         isWindows = true;
     } else if (name.find("MAC") != std::string::npos) {

@@ -21,6 +21,8 @@
 #include "platform/codec/Base64.hpp"
 #include "platform/keystore/KeyStore.hpp"
 #include "platform/SystemProperties.hpp"
+#include "platform/Log.hpp"
+#include "platform/codec/Hex.hpp"
 
 namespace digitalsignatures::extension {
 
@@ -133,6 +135,8 @@ void Utils::redirectConsole() {
     consoleRedirected = true;
     // Every console write reaches the file at once, as the log lines do.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // The library's diagnostic lines become host log lines.
+    platform::log::setSink(&Utils::log);
 }
 
 void Utils::log(std::string_view message) noexcept {
@@ -203,16 +207,7 @@ std::int32_t Utils::getInt(std::span<const std::uint8_t> bytes) {
     return static_cast<std::int32_t>(u);
 }
 
-std::string Utils::hexify(std::span<const std::uint8_t> bytes) {
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) {
-        out += DIGITS[b >> 4];
-        out += DIGITS[b & 0x0F];
-    }
-    return out;
-}
+std::string Utils::hexify(std::span<const std::uint8_t> bytes) { return platform::hex::encode(bytes); }
 
 std::string Utils::stringHexa(std::span<const std::uint8_t> bytes) { return hexify(bytes); }
 

@@ -35,7 +35,8 @@ public:
     static void setUp();
 
     // Sends every later write to fd 1 (stdout, std::cout) into the log,
-    // appended; replies keep going to DEFAULT_OUT. Call after setUp().
+    // appended, and the library's diagnostic lines through log(); replies
+    // keep going to DEFAULT_OUT. Call after setUp().
     static void redirectConsole();
 
     // One line "yyyy/MM/dd HH:mm:ss: message\r\n", appended with one write

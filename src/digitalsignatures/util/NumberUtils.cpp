@@ -4,13 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <random>
 #include <stdexcept>
 
 #include <unicode/dcfmtsym.h>
@@ -21,6 +18,8 @@
 #include "platform/Intl.hpp"
 #include "platform/NumberFormatError.hpp"
 #include "platform/ParseError.hpp"
+#include "platform/Ascii.hpp"
+#include "platform/Random.hpp"
 
 namespace digitalsignatures::util {
 
@@ -31,12 +30,7 @@ namespace intl = platform::intl;
 
 bool isBlank(std::optional<std::string_view> text) { return ConditionUtils::isEmpty(text); }
 
-std::string_view trimControls(std::string_view text) {
-    auto isCut = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-    while (!text.empty() && isCut(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isCut(text.back())) text.remove_suffix(1);
-    return text;
-}
+std::string_view trimControls(std::string_view text) { return platform::ascii::trim(text); }
 
 // ---- decimal formatter ----
 
@@ -470,38 +464,16 @@ std::vector<std::uint8_t> NumberUtils::intToByteArray(std::int32_t value) {
             static_cast<std::uint8_t>(v)};
 }
 
-namespace {
-
-struct SharedRandom {
-    std::mutex lock;
-    std::mt19937 engine;
-    SharedRandom() {
-        std::random_device device;
-        auto now = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        std::seed_seq seed{device(), device(), now};
-        engine.seed(seed);
-    }
-};
-
-SharedRandom& sharedRandom() {
-    static SharedRandom instance;
-    return instance;
-}
-
-}  // namespace
-
 std::int32_t NumberUtils::random() {
-    auto& shared = sharedRandom();
-    std::lock_guard guard(shared.lock);
-    return static_cast<std::int32_t>(shared.engine());
+    std::uint8_t b[4];
+    platform::random::fill(b);
+    return static_cast<std::int32_t>(std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 |
+                                     std::uint32_t{b[3]});
 }
 
 std::int32_t NumberUtils::random(std::int32_t bound) {
     if (bound <= 0) throw std::invalid_argument("bound must be positive");
-    auto& shared = sharedRandom();
-    std::uniform_int_distribution<std::int32_t> below(0, bound - 1);
-    std::lock_guard guard(shared.lock);
-    return below(shared.engine);
+    return static_cast<std::int32_t>(platform::random::below(static_cast<std::uint64_t>(bound)));
 }
 
 double NumberUtils::root(double value, double degree) {

@@ -1,8 +1,6 @@
 #include "digitalsignatures/util/RandomGenerator.hpp"
 
-#include <atomic>
-#include <chrono>
-#include <random>
+#include "platform/Random.hpp"
 
 namespace digitalsignatures::util {
 
@@ -18,29 +16,13 @@ static_assert(joins(kLetterOrDigit, kLetter, kDigits));
 static_assert(joins(kLowerOrDigit, kLower, kDigits));
 static_assert(joins(kUpperOrDigit, kUpper, kDigits));
 
-std::uint64_t freshSeed() {
-    static std::atomic<std::uint64_t> counter{0x9E3779B97F4A7C15ull};
-    auto tick = static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    // splitmix64 of clock and counter, so calls in the same tick still differ.
-    std::uint64_t z = tick + counter.fetch_add(0x9E3779B97F4A7C15ull, std::memory_order_relaxed);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
 }  // namespace
 
 std::string_view RandomGenerator::getPattern(RandomPattern pattern) { return platform::enums::row(pattern).pattern; }
 
 std::string RandomGenerator::generate() const {
-    std::string out;
-    if (length_ <= 0) return out;
-    const std::string_view alphabet = getPattern(pattern_);
-    std::mt19937_64 engine(freshSeed());
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-    out.reserve(static_cast<std::size_t>(length_));
-    for (std::int32_t i = 0; i < length_; ++i) out.push_back(alphabet[pick(engine)]);
-    return out;
+    if (length_ <= 0) return {};
+    return platform::random::text(static_cast<std::size_t>(length_), getPattern(pattern_));
 }
 
 }  // namespace digitalsignatures::util

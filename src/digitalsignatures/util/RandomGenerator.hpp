@@ -8,8 +8,8 @@
 
 namespace digitalsignatures::util {
 
-// Random texts used as identifiers (serial numbers, transaction ids); they are
-// not secrets, so a fast non-cryptographic generator serves.
+// Random texts used as identifiers (serial numbers, transaction ids), drawn
+// from the program's one cryptographic source so that they cannot be foreseen.
 class RandomGenerator {
 public:
     enum class RandomPattern {

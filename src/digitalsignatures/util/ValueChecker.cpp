@@ -4,10 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/Log.hpp"
 #include "platform/Regex.hpp"
 
 namespace digitalsignatures::util {
@@ -57,7 +57,7 @@ void ValueChecker::validRegex(std::optional<std::string_view> value, std::option
 }
 
 void ValueChecker::notArrayNotice(std::string_view name, const std::string& text) {
-    std::cout << "Object is not an array. Call notNull() instead " << name << " : " << text << std::endl;
+    platform::log::line("Object is not an array. Call notNull() instead " + std::string(name) + " : " + text);
 }
 
 std::string ValueChecker::identityOf(const std::type_info& type, const void* address) {

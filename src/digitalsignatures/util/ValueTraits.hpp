@@ -9,6 +9,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/Ascii.hpp"
+
 namespace digitalsignatures::util::traits {
 
 template <class T>
@@ -56,12 +58,7 @@ constexpr bool present(const T& value) noexcept {
 
 // Blank: nothing left once every character at or below U+0020 is cut from
 // both ends. Bytes of multi-byte UTF-8 characters are all above 0x20.
-constexpr bool isBlank(std::string_view text) noexcept {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) > 0x20) return false;
-    }
-    return true;
-}
+constexpr bool isBlank(std::string_view text) noexcept { return platform::ascii::isBlank(text); }
 
 // Absent (a null char pointer) or blank.
 template <Text T>

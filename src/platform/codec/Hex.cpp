@@ -5,23 +5,15 @@
 
 namespace platform::hex {
 
-namespace {
-
-std::string encodeWith(std::span<const std::uint8_t> bytes, const char (&digits)[17]) {
+std::string encode(std::span<const std::uint8_t> bytes) {
     std::string out(bytes.size() * 2, '\0');
     char* w = out.data();
     for (std::uint8_t b : bytes) {
-        *w++ = digits[b >> 4];
-        *w++ = digits[b & 15];
+        *w++ = kLowerDigits[b >> 4];
+        *w++ = kLowerDigits[b & 15];
     }
     return out;
 }
-
-}  // namespace
-
-std::string encode(std::span<const std::uint8_t> bytes) { return encodeWith(bytes, kLowerDigits); }
-
-std::string encodeUpper(std::span<const std::uint8_t> bytes) { return encodeWith(bytes, kUpperDigits); }
 
 std::vector<std::uint8_t> decode(std::string_view text) {
     std::vector<std::uint8_t> out;

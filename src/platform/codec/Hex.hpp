@@ -20,8 +20,6 @@ constexpr int digitValue(char32_t c) noexcept {
 }
 
 std::string encode(std::span<const std::uint8_t> bytes);
-// Upper-case digits ("0A1B").
-std::string encodeUpper(std::span<const std::uint8_t> bytes);
 // Appends the two digits of one byte.
 inline void appendByte(std::string& out, std::uint8_t b, const char (&digits)[17] = kLowerDigits) {
     out += digits[b >> 4];

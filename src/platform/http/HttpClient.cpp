@@ -28,14 +28,6 @@ struct ListDeleter {
 
 using platform::ascii::equalsIgnoreCase;
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 struct Transfer {
     Response response;
     std::uint64_t maxBody = 0;
@@ -63,8 +55,8 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     }
     auto colon = line.find(':');
     if (colon != std::string_view::npos && colon > 0) {
-        t->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                                         std::string(trim(line.substr(colon + 1))));
+        t->response.headers.emplace_back(std::string(platform::ascii::trim(line.substr(0, colon))),
+                                         std::string(platform::ascii::trim(line.substr(colon + 1))));
     }
     return n;
 }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/Uri.hpp"
+#include "platform/codec/Hex.hpp"
 
 namespace platform::http {
 
@@ -45,17 +46,11 @@ Url::Url(std::string_view text) : text_(text) {
 std::optional<std::string> Url::localPath() const {
     if (scheme_ != "file" || !path_) return std::nullopt;
     if (host_ && !host_->empty() && *host_ != "localhost") return std::nullopt;
-    auto hex = [](char h) -> int {
-        if (h >= '0' && h <= '9') return h - '0';
-        if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-        if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-        return -1;
-    };
     const std::string& p = *path_;
     std::string out;
     for (std::size_t i = 0; i < p.size(); ++i) {
-        if (p[i] == '%' && i + 2 < p.size() && hex(p[i + 1]) >= 0 && hex(p[i + 2]) >= 0) {
-            char decoded = static_cast<char>(hex(p[i + 1]) * 16 + hex(p[i + 2]));
+        if (p[i] == '%' && i + 2 < p.size() && hex::digitValue(p[i + 1]) >= 0 && hex::digitValue(p[i + 2]) >= 0) {
+            char decoded = static_cast<char>(hex::digitValue(p[i + 1]) * 16 + hex::digitValue(p[i + 2]));
             if (decoded == '\0') return std::nullopt;  // no NUL inside a file name
             out.push_back(decoded);
             i += 2;

@@ -1,7 +1,5 @@
 #include "digitalsignatures/extension/pkcs11/PKCS11TokenKeyLookup.hpp"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -10,35 +8,14 @@
 #include "digitalsignatures/extension/CacheManager.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
 #include "platform/OpenSsl.hpp"
+#include "platform/Ascii.hpp"
+#include "platform/Random.hpp"
 
 namespace digitalsignatures::extension::pkcs11 {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string_view trimBlank(std::string_view s) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-// A random (version 4) UUID in its 36-character text form.
-std::string randomUuid() {
-    unsigned char b[16];
-    platform::ossl::check(RAND_bytes(b, sizeof b), "RAND_bytes");
-    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
-    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-        out += digits[b[i] >> 4];
-        out += digits[b[i] & 15];
-    }
-    return out;
-}
 
 // The pieces of PKCS11_DLL_PATH: split at ";", empty pieces at the end
 // dropped; an empty value is one empty piece.
@@ -105,8 +82,8 @@ std::vector<std::string> PKCS11TokenKeyLookup::p11kitModules() const {
             std::ifstream in(file);
             std::string line, module;
             while (std::getline(in, line)) {
-                const auto t = trimBlank(line);
-                if (t.rfind("module:", 0) == 0) module = trimBlank(t.substr(7));
+                const auto t = platform::ascii::trim(line);
+                if (t.rfind("module:", 0) == 0) module = platform::ascii::trim(t.substr(7));
             }
             if (module.empty()) continue;
             if (module.front() != '/') module = (sources_.p11kitModuleDir / module).string();
@@ -234,7 +211,7 @@ std::string PKCS11TokenKeyLookup::loadPKCS11ExtraConfig() const noexcept {
             auto end = content.find_first_of("\r\n", start);
             if (end == std::string::npos) end = content.size();
             const std::string_view line(content.data() + start, end - start);
-            if (!trimBlank(line).empty()) {
+            if (!platform::ascii::trim(line).empty()) {
                 text += line;
                 text += '\n';
             }
@@ -253,7 +230,7 @@ std::string PKCS11TokenKeyLookup::loadPKCS11ExtraConfig() const noexcept {
 
 std::string PKCS11TokenKeyLookup::configurationText(const std::string& modulePath, std::size_t position,
                                                     const std::string& extraConfig) {
-    return "name = " + randomUuid() + "\nlibrary = " + modulePath + "\nslotListIndex = " + std::to_string(position) +
+    return "name = " + platform::random::uuid() + "\nlibrary = " + modulePath + "\nslotListIndex = " + std::to_string(position) +
            "\n" + extraConfig;
 }
 

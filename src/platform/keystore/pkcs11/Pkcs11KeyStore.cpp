@@ -8,17 +8,12 @@
 #include "platform/keystore/KeyStoreError.hpp"
 #include "platform/keystore/pkcs11/Pkcs11PrivateKey.hpp"
 #include "platform/pkcs11/Pkcs11Error.hpp"
+#include "platform/Ascii.hpp"
+#include "platform/codec/Hex.hpp"
 
 namespace platform {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 unsigned long parseNumber(std::string_view key, std::string_view value) {
     unsigned long n = 0;
@@ -33,16 +28,6 @@ unsigned long parseNumber(std::string_view key, std::string_view value) {
     return n;
 }
 
-std::string hex(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    for (auto b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
 }  // namespace
 
 Pkcs11Config Pkcs11Config::parse(std::string_view text) {
@@ -55,17 +40,17 @@ Pkcs11Config Pkcs11Config::parse(std::string_view text) {
         std::string_view line = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
         ++lineNo;
-        line = trim(line);
+        line = ascii::trim(line);
         if (inBlock) {
             if (line.find('}') != std::string_view::npos) inBlock = false;
             continue;
         }
         if (line.empty() || line.front() == '#') continue;
         const auto eq = line.find('=');
-        if (eq == std::string_view::npos || trim(line.substr(0, eq)).empty())
+        if (eq == std::string_view::npos || ascii::trim(line.substr(0, eq)).empty())
             throw KeyStoreError("Invalid configuration line " + std::to_string(lineNo) + ": " + std::string(line));
-        const std::string key(trim(line.substr(0, eq)));
-        std::string_view value = trim(line.substr(eq + 1));
+        const std::string key(ascii::trim(line.substr(0, eq)));
+        std::string_view value = ascii::trim(line.substr(eq + 1));
         if (!value.empty() && value.front() == '{') {
             inBlock = value.find('}') == std::string_view::npos;
             continue;
@@ -160,7 +145,7 @@ void Pkcs11KeyStore::load(const Secret* pin) {
         auto id = session.attribute(handle, CKA_ID);
         auto label = session.attribute(handle, CKA_LABEL);
         std::string base = label ? std::string(label->begin(), label->end()) : std::string();
-        if (base.empty() && id) base = hex(*id);
+        if (base.empty() && id) base = hex::encode(*id);
         if (base.empty()) base = "certificate";
         std::string alias = base;
         for (int n = 1; used.count(alias) != 0; ++n) alias = base + " (" + std::to_string(n) + ")";

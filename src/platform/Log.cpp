@@ -1,0 +1,49 @@
+#include "platform/Log.hpp"
+
+#include <iostream>
+#include <memory>
+#include <mutex>
+
+namespace platform::log {
+
+namespace {
+
+struct State {
+    std::mutex lock;
+    std::shared_ptr<const Sink> sink;
+};
+
+State& state() {
+    static State instance;
+    return instance;
+}
+
+void toStandardOutput(std::string_view text) {
+    static std::mutex lock;  // whole lines, even from several threads
+    std::lock_guard guard(lock);
+    std::cout << text << std::endl;
+}
+
+}  // namespace
+
+void setSink(Sink sink) {
+    auto next = sink ? std::make_shared<const Sink>(std::move(sink)) : nullptr;
+    std::lock_guard guard(state().lock);
+    state().sink = std::move(next);
+}
+
+void line(std::string_view text) {
+    std::shared_ptr<const Sink> sink;
+    {
+        std::lock_guard guard(state().lock);
+        sink = state().sink;
+    }
+    // Called outside the lock: a sink may log through this very function.
+    if (sink) {
+        (*sink)(text);
+    } else {
+        toStandardOutput(text);
+    }
+}
+
+}  // namespace platform::log
