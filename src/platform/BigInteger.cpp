@@ -142,4 +142,43 @@ std::strong_ordering operator<=>(const BigInteger& a, const BigInteger& b) {
     return BN_cmp(a.native(), b.native()) <=> 0;
 }
 
+namespace {
+
+struct BnCtx {
+    BN_CTX* p = ossl::check(BN_CTX_new(), "BN_CTX_new");
+    ~BnCtx() { BN_CTX_free(p); }
+    BnCtx() = default;
+    BnCtx(const BnCtx&) = delete;
+    BnCtx& operator=(const BnCtx&) = delete;
+};
+
+}  // namespace
+
+BigInteger operator-(const BigInteger& a, const BigInteger& b) {
+    auto out = newBignum();
+    ossl::check(BN_sub(out.get(), a.bn_.get(), b.bn_.get()), "BN_sub");
+    return BigInteger(std::move(out));
+}
+
+BigInteger& BigInteger::operator-=(const BigInteger& other) {
+    ossl::check(BN_sub(bn_.get(), bn_.get(), other.bn_.get()), "BN_sub");
+    return *this;
+}
+
+BigInteger operator*(const BigInteger& a, const BigInteger& b) {
+    BnCtx ctx;
+    auto out = newBignum();
+    ossl::check(BN_mul(out.get(), a.bn_.get(), b.bn_.get(), ctx.p), "BN_mul");
+    return BigInteger(std::move(out));
+}
+
+BigInteger operator/(const BigInteger& a, const BigInteger& b) {
+    if (BN_is_zero(b.bn_.get())) throw std::domain_error("BigInteger divide by zero");
+    BnCtx ctx;
+    auto out = newBignum();
+    // BN_div truncates toward zero, as integer division does.
+    ossl::check(BN_div(out.get(), nullptr, a.bn_.get(), b.bn_.get(), ctx.p), "BN_div");
+    return BigInteger(std::move(out));
+}
+
 }  // namespace platform

@@ -48,6 +48,14 @@ public:
     friend bool operator==(const BigInteger& a, const BigInteger& b);
     friend std::strong_ordering operator<=>(const BigInteger& a, const BigInteger& b);
 
+    // Exact arithmetic. Division truncates toward zero; dividing by zero is a
+    // std::domain_error.
+    friend BigInteger operator-(const BigInteger& a, const BigInteger& b);
+    friend BigInteger operator*(const BigInteger& a, const BigInteger& b);
+    friend BigInteger operator/(const BigInteger& a, const BigInteger& b);
+    // In place, without a new number.
+    BigInteger& operator-=(const BigInteger& other);
+
 private:
     explicit BigInteger(ossl::BignumPtr bn) : bn_(std::move(bn)) {}
     ossl::BignumPtr bn_;

@@ -54,3 +54,26 @@ TEST(BigInteger, MovedFromReadsAsZeroAndTakesANewValue) {
     c = std::move(b);
     EXPECT_EQ(b <=> c, std::strong_ordering::less);  // NOLINT(bugprone-use-after-move)
 }
+
+TEST(BigInteger, Arithmetic) {
+    const auto big = BigInteger::fromDecimal("100891344545564193334812497256");
+    const auto factor = BigInteger::fromDecimal("-12345678901234567890");
+    EXPECT_EQ((big * factor).toDecimal(), "-1245572143673359164603995477854618626682970709840");
+    EXPECT_EQ((big * factor) / factor, big);
+    EXPECT_EQ((big - big).signum(), 0);
+    EXPECT_EQ((BigInteger(3) - BigInteger(10)).toDecimal(), "-7");
+    // Truncation toward zero, whatever the signs.
+    EXPECT_EQ((BigInteger(7) / BigInteger(2)).toDecimal(), "3");
+    EXPECT_EQ((BigInteger(-7) / BigInteger(2)).toDecimal(), "-3");
+    EXPECT_EQ((BigInteger(7) / BigInteger(-2)).toDecimal(), "-3");
+    EXPECT_EQ((BigInteger(-1) / BigInteger(2)).toDecimal(), "0");
+    EXPECT_THROW(BigInteger(1) / BigInteger(0), std::domain_error);
+}
+
+TEST(BigInteger, SubtractsInPlace) {
+    auto n = BigInteger::fromDecimal("18446744073709551616");
+    n -= BigInteger(1);
+    EXPECT_EQ(n.toDecimal(), "18446744073709551615");
+    n -= n;
+    EXPECT_EQ(n.signum(), 0);
+}
