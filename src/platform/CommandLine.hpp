@@ -1,0 +1,45 @@
+#pragma once
+// The command line of a console program: every setting is --name=value.
+// A name the program does not know, a name given twice, or anything that is
+// not a setting is a UsageError. runConsoleProgram() turns failures into the
+// report and the exit status.
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class UsageError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+class CommandLine {
+public:
+    // argv[0] is the program; the rest are settings among `names`.
+    CommandLine(int argc, const char* const* argv, std::initializer_list<std::string_view> names);
+
+    std::optional<std::string> get(std::string_view name) const;
+    // UsageError "missing --name=..." when the setting was not given.
+    std::string require(std::string_view name) const;
+
+private:
+    std::map<std::string, std::string, std::less<>> values_;
+};
+
+// Exit statuses of a console program.
+inline constexpr int EXIT_DONE = 0;
+inline constexpr int EXIT_USAGE = 2;
+inline constexpr int EXIT_FAILURE_REPORTED = 3;
+
+// Runs `body` and returns its status. A UsageError is reported on standard
+// error as "<program>: <message>" and the usage line, and gives EXIT_USAGE;
+// any other failure is reported as "<program>: <message>" and gives
+// EXIT_FAILURE_REPORTED.
+int runConsoleProgram(std::string_view program, std::string_view usage, const std::function<int()>& body);
+
+}  // namespace platform
