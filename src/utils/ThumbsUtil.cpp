@@ -1,0 +1,43 @@
+#include "utils/ThumbsUtil.hpp"
+
+#include <fstream>
+
+#include "digitalsignatures/util/IOUtils.hpp"
+#include "platform/Ascii.hpp"
+#include "platform/CommandLine.hpp"
+#include "platform/IOException.hpp"
+#include "utils/RasterImage.hpp"
+
+namespace utils {
+
+std::vector<std::uint8_t> ThumbsUtil::convertToPNG(std::span<const std::uint8_t> tiff) {
+    return RasterImage::decode(tiff, "tiff").encode("png");
+}
+
+std::vector<std::uint8_t> ThumbsUtil::generateThumbNail(std::span<const std::uint8_t> bytes,
+                                                        std::string_view formatName, int width, int height) {
+    const bool jpeg =
+        platform::ascii::equalsIgnoreCase(formatName, "JPG") || platform::ascii::equalsIgnoreCase(formatName, "DEFAULT");
+    const auto [w, h] = checkedCanvasSize(width, height);
+    const RasterImage image = RasterImage::decode(bytes, jpeg ? "JPEG" : formatName);
+    const RasterImage scaled = image.resample(w, h);
+    return RasterImage::compose(w, h, {&scaled}).encode("png");
+}
+
+int ThumbsUtil::main(int argc, char** argv) {
+    return platform::runConsoleProgram("ThumbsUtil", "ThumbsUtil --in=TIFF-FILE --out=PNG-FILE", [&] {
+        const platform::CommandLine settings(argc, argv, {"in", "out"});
+        const std::string in = settings.require("in");
+        const std::string out = settings.require("out");
+        const auto bytes = digitalsignatures::util::IOUtils::toByteArray(std::filesystem::path(in));
+        const auto png = generateThumbNail(bytes, "tiff", 50, 50);
+        // The output is touched only once there is a thumbnail to put in it.
+        std::ofstream file(out, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        file.close();
+        if (!file) throw platform::IOException("Cannot write " + out);
+        return platform::EXIT_DONE;
+    });
+}
+
+}  // namespace utils
