@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "RatioReporter.hpp"
 #include "platform/X509Certificate.hpp"
 #include "platform/codec/Base64.hpp"
 #include "platform/keystore/nss/NssKeyStore.hpp"
@@ -187,42 +188,18 @@ void BM_HostStartToFirstReply(benchmark::State& state) {
 }
 BENCHMARK(BM_HostStartToFirstReply)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each run's real time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() * unitSeconds(run.time_unit);
-    }
-    static double unitSeconds(benchmark::TimeUnit unit) {
-        switch (unit) {
-            case benchmark::kNanosecond: return 1e-9;
-            case benchmark::kMicrosecond: return 1e-6;
-            case benchmark::kMillisecond: return 1e-3;
-            default: return 1;
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const std::string& a, const std::string& b, const char* what) {
-        auto x = reporter.seconds.find(a), y = reporter.seconds.find(b);
-        if (x != reporter.seconds.end() && y != reporter.seconds.end() && y->second > 0)
-            std::cout << what << ": " << x->second / y->second << "\n";
-    };
     for (const char* size : {"1024", "16384"})
-        ratio(std::string("BM_SignThroughHost/") + size + "/real_time", std::string("BM_SignDirect/") + size + "/real_time",
-              (std::string("sign of ") + size + " bytes, through the host / directly with the NSS key").c_str());
-    ratio("BM_HostStartToFirstReply/real_time", "BM_SignThroughHost/1024/real_time",
-          "host start-up to first reply / one 1024-byte sign request on a running host");
+        reporter.printRatio(std::string("BM_SignThroughHost/") + size + "/real_time",
+                            std::string("BM_SignDirect/") + size + "/real_time",
+                            std::string("sign of ") + size + " bytes, through the host / directly with the NSS key");
+    reporter.printRatio("BM_HostStartToFirstReply/real_time", "BM_SignThroughHost/1024/real_time",
+                        "host start-up to first reply / one 1024-byte sign request on a running host");
     benchmark::Shutdown();
     return 0;
 }
