@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "platform/Ascii.hpp"
 
@@ -156,28 +157,29 @@ struct BnCtx {
 
 BigInteger operator-(const BigInteger& a, const BigInteger& b) {
     auto out = newBignum();
-    ossl::check(BN_sub(out.get(), a.bn_.get(), b.bn_.get()), "BN_sub");
+    ossl::check(BN_sub(out.get(), a.native(), b.native()), "BN_sub");
     return BigInteger(std::move(out));
 }
 
 BigInteger& BigInteger::operator-=(const BigInteger& other) {
-    ossl::check(BN_sub(bn_.get(), bn_.get(), other.bn_.get()), "BN_sub");
+    if (!bn_) bn_ = newBignum();  // a moved-from value is zero
+    ossl::check(BN_sub(bn_.get(), bn_.get(), other.native()), "BN_sub");
     return *this;
 }
 
 BigInteger operator*(const BigInteger& a, const BigInteger& b) {
     BnCtx ctx;
     auto out = newBignum();
-    ossl::check(BN_mul(out.get(), a.bn_.get(), b.bn_.get(), ctx.p), "BN_mul");
+    ossl::check(BN_mul(out.get(), a.native(), b.native(), ctx.p), "BN_mul");
     return BigInteger(std::move(out));
 }
 
 BigInteger operator/(const BigInteger& a, const BigInteger& b) {
-    if (BN_is_zero(b.bn_.get())) throw std::domain_error("BigInteger divide by zero");
+    if (BN_is_zero(b.native())) throw std::domain_error("BigInteger divide by zero");
     BnCtx ctx;
     auto out = newBignum();
     // BN_div truncates toward zero, as integer division does.
-    ossl::check(BN_div(out.get(), nullptr, a.bn_.get(), b.bn_.get(), ctx.p), "BN_div");
+    ossl::check(BN_div(out.get(), nullptr, a.native(), b.native(), ctx.p), "BN_div");
     return BigInteger(std::move(out));
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // Typed data: a content type, a name, and streams to read or write it. A
-// kind that cannot give a stream fails with IOException.
+// kind that cannot give a stream fails with IoError.
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
 
-#include "platform/IOException.hpp"
+#include "platform/IoError.hpp"
 
 namespace platform {
 

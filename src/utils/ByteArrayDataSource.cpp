@@ -85,10 +85,10 @@ ByteArrayDataSource::ByteArrayDataSource(std::shared_ptr<const Bytes> data, std:
     : data_(std::move(data)), type_(std::move(type)) {}
 
 std::unique_ptr<std::istream> ByteArrayDataSource::getInputStream() const {
-    if (!data_) throw platform::IOException("no data");
+    if (!data_) throw platform::IoError("no data");
     return std::make_unique<SharedBytesStream>(data_);
 }
 
-std::unique_ptr<std::ostream> ByteArrayDataSource::getOutputStream() { throw platform::IOException("cannot do this"); }
+std::unique_ptr<std::ostream> ByteArrayDataSource::getOutputStream() { throw platform::IoError("cannot do this"); }
 
 }  // namespace utils

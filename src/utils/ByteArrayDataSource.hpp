@@ -27,10 +27,10 @@ public:
     ByteArrayDataSource(std::shared_ptr<const Bytes> data, std::string type);
 
     std::string getContentType() const override { return type_; }
-    // IOException "no data" when there is none.
+    // IoError "no data" when there is none.
     std::unique_ptr<std::istream> getInputStream() const override;
     std::string getName() const override { return std::string(NAME); }
-    // Always IOException "cannot do this".
+    // Always IoError "cannot do this".
     std::unique_ptr<std::ostream> getOutputStream() override;
 
     static constexpr std::string_view NAME = "dummy";

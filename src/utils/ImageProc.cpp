@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/IOException.hpp"
+#include "platform/IoError.hpp"
 
 namespace utils {
 
@@ -11,7 +11,7 @@ namespace {
 
 void write(std::ostream& out, const std::vector<std::uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw platform::IOException("Cannot write the image");
+    if (!out) throw platform::IoError("Cannot write the image");
 }
 
 }  // namespace

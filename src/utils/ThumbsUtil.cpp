@@ -5,7 +5,7 @@
 #include "digitalsignatures/util/IOUtils.hpp"
 #include "platform/Ascii.hpp"
 #include "platform/CommandLine.hpp"
-#include "platform/IOException.hpp"
+#include "platform/IoError.hpp"
 #include "utils/RasterImage.hpp"
 
 namespace utils {
@@ -35,7 +35,7 @@ int ThumbsUtil::main(int argc, char** argv) {
         std::ofstream file(out, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
         file.close();
-        if (!file) throw platform::IOException("Cannot write " + out);
+        if (!file) throw platform::IoError("Cannot write " + out);
         return platform::EXIT_DONE;
     });
 }

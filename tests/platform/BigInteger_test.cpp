@@ -77,3 +77,14 @@ TEST(BigInteger, SubtractsInPlace) {
     n -= n;
     EXPECT_EQ(n.signum(), 0);
 }
+
+TEST(BigInteger, ArithmeticOnMovedFromValues) {
+    BigInteger a(5);
+    BigInteger b = std::move(a);
+    EXPECT_EQ((a - b).toDecimal(), "-5");  // NOLINT(bugprone-use-after-move): reads as zero
+    EXPECT_EQ((a * b).signum(), 0);
+    a -= BigInteger(2);
+    EXPECT_EQ(a.toDecimal(), "-2");
+    BigInteger c = std::move(b);
+    EXPECT_THROW(c / b, std::domain_error);
+}

@@ -23,7 +23,7 @@ TEST(ByteArrayDataSource, ServesItsBytes) {
     try {
         source.getOutputStream();
         FAIL() << "an output stream";
-    } catch (const platform::IOException& e) {
+    } catch (const platform::IoError& e) {
         EXPECT_STREQ(e.what(), "cannot do this");
     }
 }
@@ -81,7 +81,7 @@ TEST(ByteArrayDataSource, ReadFailureLeavesNoData) {
     try {
         source.getInputStream();
         FAIL() << "a stream without data";
-    } catch (const platform::IOException& e) {
+    } catch (const platform::IoError& e) {
         EXPECT_STREQ(e.what(), "no data");
     }
 }
