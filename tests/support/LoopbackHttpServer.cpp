@@ -108,11 +108,14 @@ void LoopbackHttpServer::serve() {
         HttpRequestSeen request;
         if (readRequest(fd, request)) {
             std::string reply = handler_(request);
+            const auto gap = trickleGap_.load();
             std::size_t sent = 0;
-            while (sent < reply.size()) {
-                ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+            while (sent < reply.size() && !stopping_) {
+                const std::size_t chunk = gap.count() > 0 ? 1 : reply.size() - sent;
+                ssize_t n = ::send(fd, reply.data() + sent, chunk, MSG_NOSIGNAL);
                 if (n <= 0) break;
                 sent += static_cast<std::size_t>(n);
+                if (gap.count() > 0) std::this_thread::sleep_for(gap);
             }
         }
         ::close(fd);

@@ -3,6 +3,7 @@
 // Connections are served one at a time on a background thread; every
 // response closes its connection. Stopped and joined by the destructor.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,6 +30,10 @@ public:
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     int port() const { return port_; }
+
+    // Sends every later reply one byte per gap, as a peer that trickles
+    // data (zero: at once).
+    void trickle(std::chrono::milliseconds gap) { trickleGap_ = gap; }
     std::string url(const std::string& path = "/") const;
 
     // A complete response with the given status, headers and body.
@@ -42,6 +47,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<std::chrono::milliseconds> trickleGap_{std::chrono::milliseconds(0)};
     std::thread thread_;
 };
 

@@ -2,7 +2,8 @@
 // The one HTTP client of the program (CRL, OCSP, AIA, time stamps, URL size
 // and type). Only http and https are spoken, redirects included; every
 // transfer is bounded by a connect time-out, a read time-out (no byte for that
-// long), a redirect count and a cap on the body size.
+// long), a total deadline, a redirect count and caps on the header and body
+// sizes.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -24,10 +25,18 @@ public:
     using IoError::IoError;
 };
 
+// Time limits in milliseconds; 0 sets no limit of our own (a connection
+// attempt still ends with the system's, at most five minutes).
 struct Options {
     std::chrono::milliseconds connectTimeout{10'000};
-    std::chrono::seconds readTimeout{30};
+    // The longest silence once connected: no byte sent or received. Checked
+    // at least once a second.
+    std::chrono::milliseconds readTimeout{30'000};
+    // The whole exchange, redirects included: a peer that trickles bytes
+    // never trips the read time-out.
+    std::chrono::milliseconds totalTimeout{300'000};
     std::uint64_t maxBodyBytes = 32ull << 20;
+    std::uint64_t maxHeaderBytes = 256ull << 10;  // all header lines of one exchange
     long maxRedirects = 5;  // 0: redirects are answered, not followed
 };
 
@@ -40,6 +49,7 @@ struct Request {
 
 struct Response {
     int status = 0;
+    std::string reason;  // the status line's reason phrase ("Not Found"); empty when none was sent
     Headers headers;  // of the last response, in order, names as sent
     std::vector<std::uint8_t> body;
     std::string url;  // where the last redirect led
@@ -49,6 +59,7 @@ struct Response {
     // Content-Length when present and well formed.
     std::optional<std::int64_t> contentLength() const;
     std::optional<std::string> contentType() const;
+    std::optional<std::string> contentEncoding() const;
 };
 
 class HttpClient {

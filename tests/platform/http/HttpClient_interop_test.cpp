@@ -5,6 +5,7 @@
 #include "platform/IoError.hpp"
 
 #include <chrono>
+#include <map>
 #include <cstdlib>
 #include <thread>
 
@@ -71,10 +72,19 @@ TEST_F(HttpClientTest, GetHeadAndPost) {
 }
 
 TEST_F(HttpClientTest, ErrorStatusIsAResponse) {
-    LoopbackHttpServer server([](const HttpRequestSeen&) { return LoopbackHttpServer::response(404, "none"); });
+    LoopbackHttpServer server([](const HttpRequestSeen& r) -> std::string {
+        if (r.target == "/bare") return "HTTP/1.1 200\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        return "HTTP/1.1 404 Not Found\r\nContent-Encoding: base64\r\nContent-Length: 4\r\nConnection: close\r\n\r\nnone";
+    });
     auto r = HttpClient().get(server.url("/missing"));
     EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.reason, "Not Found");
+    EXPECT_EQ(r.contentEncoding(), "base64");
     EXPECT_EQ(text(r.body), "none");
+    auto bare = HttpClient().get(server.url("/bare"));
+    EXPECT_EQ(bare.status, 200);
+    EXPECT_EQ(bare.reason, "");
+    EXPECT_EQ(bare.contentEncoding(), std::nullopt);
 }
 
 TEST_F(HttpClientTest, RedirectsAreFollowedWithinTheBound) {
@@ -119,14 +129,57 @@ TEST_F(HttpClientTest, BodyCapIsEnforcedWithOrWithoutLength) {
     EXPECT_EQ(HttpClient(options).get(server.url("/nolength")).body.size(), 5000u);
 }
 
-TEST_F(HttpClientTest, StalledPeerTimesOut) {
+TEST_F(HttpClientTest, StalledPeerTimesOutUnlessTheReadTimeOutIsZero) {
     LoopbackHttpServer server([](const HttpRequestSeen&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         return LoopbackHttpServer::response(200, "late");
     });
     platform::http::Options options;
-    options.readTimeout = std::chrono::seconds(1);
-    EXPECT_THROW(HttpClient(options).get(server.url("/")), HttpError);
+    options.readTimeout = std::chrono::milliseconds(500);
+    try {
+        HttpClient(options).get(server.url("/"));
+        ADD_FAILURE() << "a stalled peer was waited for";
+    } catch (const HttpError& e) {
+        EXPECT_NE(std::string(e.what()).find("no data for 500 ms"), std::string::npos) << e.what();
+    }
+    options.readTimeout = std::chrono::milliseconds(0);  // no limit, not one second
+    EXPECT_EQ(text(HttpClient(options).get(server.url("/")).body), "late");
+}
+
+TEST_F(HttpClientTest, TricklingPeerHitsTheTotalDeadline) {
+    // One byte every 20 ms never trips the read time-out.
+    LoopbackHttpServer server([](const HttpRequestSeen&) { return LoopbackHttpServer::response(200, std::string(2000, 'x')); });
+    server.trickle(std::chrono::milliseconds(20));
+    platform::http::Options options;
+    options.readTimeout = std::chrono::milliseconds(10'000);
+    options.totalTimeout = std::chrono::milliseconds(1'000);
+    try {
+        HttpClient(options).get(server.url("/"));
+        ADD_FAILURE() << "a trickling peer held the call";
+    } catch (const HttpError& e) {
+        EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(HttpClientTest, AFailureInsideATransferCallbackIsRaisedAfterTheTransfer) {
+    // Headers beyond the cap make the header callback fail; the failure must
+    // come back as it was raised, not unwind through libcurl.
+    LoopbackHttpServer server([](const HttpRequestSeen& r) {
+        std::map<std::string, std::string> headers;
+        const int count = r.target == "/many" ? 400 : 2;
+        for (int i = 0; i < count; ++i) headers["X-Filler-" + std::to_string(i)] = std::string(1000, 'h');
+        return LoopbackHttpServer::response(200, "body", headers);
+    });
+    HttpClient client;
+    try {
+        client.get(server.url("/many"));
+        ADD_FAILURE() << "unbounded headers accepted";
+    } catch (const HttpError& e) {
+        EXPECT_NE(std::string(e.what()).find("response headers of " + server.url("/many") + " exceed 262144 bytes"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(text(client.get(server.url("/few")).body), "body");  // the client is sound afterwards
 }
 
 TEST_F(HttpClientTest, OnlyHttpAndHttpsAndCleanHeaders) {
