@@ -3,12 +3,13 @@
 #   asan  every test on an AddressSanitizer + UndefinedBehaviorSanitizer build
 #   tsan  the tests that start threads or a host process (ctest label
 #         "threads") on a ThreadSanitizer build; any report fails
+#   fuzz  each libFuzzer target (fuzz/) for a bounded time; a crash fails
 # TALVOR_SUITES="asan" runs only some; arguments go to the asan run's ctest.
 # Each suite runs even when an earlier one failed; the exit status says
 # whether all passed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-suites="${TALVOR_SUITES:-asan tsan}"
+suites="${TALVOR_SUITES:-asan tsan fuzz}"
 jobs="${TALVOR_JOBS:-$(nproc)}"
 bash "$root/scripts/install-deps.sh"
 failed=()
@@ -39,6 +40,12 @@ for suite in $suites; do
         cat "$reports"/report* >&2
         echo "ThreadSanitizer reports above (also in $reports)" >&2
         [[ " ${failed[*]} " == *" tsan "* ]] || failed+=(tsan)
+      fi
+      ;;
+    fuzz)
+      dir="$(bash "$root/scripts/build.sh" fuzz)"
+      if ! (cd "$dir" && ctest --output-on-failure -j "$jobs" -L fuzz); then
+        failed+=(fuzz)
       fi
       ;;
     *)
