@@ -7,6 +7,7 @@
 #include "platform/Ascii.hpp"
 
 #include "platform/NumberFormatError.hpp"
+#include "platform/Narrow.hpp"
 
 namespace platform {
 
@@ -67,7 +68,7 @@ ossl::BignumPtr parseDigits(std::string_view text, bool hex) {
     BIGNUM* raw = nullptr;
     const int used = hex ? BN_hex2bn(&raw, owned.c_str()) : BN_dec2bn(&raw, owned.c_str());
     ossl::BignumPtr bn(raw);
-    if (used != static_cast<int>(owned.size())) throw reject();
+    if (used != narrow<int>(owned.size(), "integer text")) throw reject();
     if (negative && !BN_is_zero(bn.get())) BN_set_negative(bn.get(), 1);
     return bn;
 }
@@ -89,7 +90,7 @@ BigInteger BigInteger::fromTwosComplement(std::span<const std::uint8_t> bytes) {
         for (auto it = magnitude.rbegin(); it != magnitude.rend(); ++it)
             if (++*it != 0) break;
     }
-    ossl::check(BN_bin2bn(magnitude.data(), static_cast<int>(magnitude.size()), bn.get()), "BN_bin2bn");
+    ossl::check(BN_bin2bn(magnitude.data(), narrow<int>(magnitude.size(), "integer bytes"), bn.get()), "BN_bin2bn");
     BN_set_negative(bn.get(), negative ? 1 : 0);
     return BigInteger(std::move(bn));
 }
@@ -112,7 +113,7 @@ std::string BigInteger::toHex() const {
 std::vector<std::uint8_t> BigInteger::toTwosComplement() const {
     // One spare byte keeps room for the sign bit.
     std::vector<std::uint8_t> out(static_cast<std::size_t>(BN_num_bytes(native())) + 1);
-    ossl::check(BN_bn2binpad(native(), out.data(), static_cast<int>(out.size())), "BN_bn2binpad");
+    ossl::check(BN_bn2binpad(native(), out.data(), narrow<int>(out.size(), "integer bytes")), "BN_bn2binpad");
     if (BN_is_negative(native())) {
         for (auto& b : out) b = static_cast<std::uint8_t>(~b);
         for (auto it = out.rbegin(); it != out.rend(); ++it)

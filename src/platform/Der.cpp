@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include "platform/Utf8.hpp"
+#include "platform/Narrow.hpp"
 
 namespace platform::der {
 
@@ -13,7 +14,7 @@ namespace {
 std::string utf8Sanitized(std::span<const std::uint8_t> bytes) {
     // Malformed sequences become U+FFFD, so the text is always valid UTF-8.
     auto u = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size())));
+        icu::StringPiece(reinterpret_cast<const char*>(bytes.data()), narrow<std::int32_t>(bytes.size(), "DER string")));
     std::string out;
     u.toUTF8String(out);
     return out;

@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include "platform/OpenSsl.hpp"
+#include "platform/Narrow.hpp"
 
 namespace platform {
 
@@ -43,7 +44,7 @@ std::vector<std::uint8_t> digestInfo(DigestAlgorithm algorithm, std::span<const 
     X509_SIG_getm(sig.get(), &identifier, &value);
     ossl::check(X509_ALGOR_set0(identifier, OBJ_nid2obj(nidOf(algorithm)), V_ASN1_NULL, nullptr),
                 "X509_ALGOR_set0");
-    ossl::check(ASN1_OCTET_STRING_set(value, hash.data(), static_cast<int>(hash.size())), "ASN1_OCTET_STRING_set");
+    ossl::check(ASN1_OCTET_STRING_set(value, hash.data(), narrow<int>(hash.size(), "digest")), "ASN1_OCTET_STRING_set");
     unsigned char* der = nullptr;
     const int length = ossl::check(i2d_X509_SIG(sig.get(), &der), "i2d_X509_SIG");
     std::vector<std::uint8_t> out(der, der + length);

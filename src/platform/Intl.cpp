@@ -1,4 +1,5 @@
 #include "platform/Intl.hpp"
+#include "platform/Narrow.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -26,7 +27,7 @@ void checkPattern(UErrorCode status, std::string_view function, std::string_view
 }
 
 icu::UnicodeString fromUtf8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), narrow<std::int32_t>(text.size(), "text")));
 }
 
 std::string toUtf8(const icu::UnicodeString& text) {
@@ -39,7 +40,7 @@ std::size_t utf8Offset(std::string_view utf8, std::int32_t utf16Index) {
     // Walks the text the way fromUtf8 converts it: each ill-formed sequence
     // became one U+FFFD.
     const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
-    auto length = static_cast<std::int32_t>(utf8.size());
+    auto length = narrow<std::int32_t>(utf8.size(), "text");
     std::int32_t i = 0, units = 0;
     while (i < length && units < utf16Index) {
         UChar32 c;
@@ -52,7 +53,7 @@ std::size_t utf8Offset(std::string_view utf8, std::int32_t utf16Index) {
 icu::Locale localeOf(std::string_view languageTag) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale = icu::Locale::forLanguageTag(
-        icu::StringPiece(languageTag.data(), static_cast<std::int32_t>(languageTag.size())), status);
+        icu::StringPiece(languageTag.data(), narrow<std::int32_t>(languageTag.size(), "language tag")), status);
     if (U_SUCCESS(status) && !locale.isBogus()) return locale;
     // Also the classic "pt_BR" form.
     const bool classic = !languageTag.empty() && std::all_of(languageTag.begin(), languageTag.end(), [](char c) {

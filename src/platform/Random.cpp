@@ -6,6 +6,7 @@
 #include <climits>
 #include <stdexcept>
 
+#include "platform/Narrow.hpp"
 #include "platform/OpenSsl.hpp"
 #include "platform/codec/Hex.hpp"
 
@@ -14,7 +15,7 @@ namespace platform::random {
 void fill(std::span<std::uint8_t> out) {
     while (!out.empty()) {
         const std::size_t n = std::min<std::size_t>(out.size(), INT_MAX);
-        ossl::check(RAND_bytes(out.data(), static_cast<int>(n)), "RAND_bytes");
+        ossl::check(RAND_bytes(out.data(), narrow<int>(n, "random bytes")), "RAND_bytes");
         out = out.subspan(n);
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/Ascii.hpp"
 #include "platform/Der.hpp"
 #include "platform/codec/Hex.hpp"
+#include "platform/Narrow.hpp"
 
 #include <climits>
 #include <cstdio>
@@ -243,7 +244,7 @@ X509Certificate::~X509Certificate() = default;
 X509CertificatePtr X509Certificate::fromDer(std::span<const std::uint8_t> der) {
     const unsigned char* p = der.data();
     ERR_clear_error();
-    X509* x = der.empty() ? nullptr : d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+    X509* x = der.empty() ? nullptr : d2i_X509(nullptr, &p, narrow<long>(der.size(), "certificate DER"));
     if (x == nullptr) {
         ERR_clear_error();
         throw CertificateParsingError("could not parse certificate: not an X.509 DER encoding");
@@ -252,7 +253,7 @@ X509CertificatePtr X509Certificate::fromDer(std::span<const std::uint8_t> der) {
 }
 
 X509CertificatePtr X509Certificate::fromPem(std::string_view pem) {
-    ossl::BioPtr bio(ossl::check(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), "BIO_new_mem_buf"));
+    ossl::BioPtr bio(ossl::check(BIO_new_mem_buf(pem.data(), narrow<int>(pem.size(), "PEM text")), "BIO_new_mem_buf"));
     ERR_clear_error();
     X509* x = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
     if (x == nullptr) {
@@ -263,7 +264,7 @@ X509CertificatePtr X509Certificate::fromPem(std::string_view pem) {
 }
 
 std::vector<X509CertificatePtr> X509Certificate::allFromPem(std::string_view pem) {
-    ossl::BioPtr bio(ossl::check(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), "BIO_new_mem_buf"));
+    ossl::BioPtr bio(ossl::check(BIO_new_mem_buf(pem.data(), narrow<int>(pem.size(), "PEM text")), "BIO_new_mem_buf"));
     std::vector<X509CertificatePtr> out;
     while (X509* x = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr))
         out.push_back(std::make_shared<const X509Certificate>(ossl::X509Ptr(x)));
@@ -292,7 +293,7 @@ std::vector<std::uint8_t> X509Certificate::getTBSCertificate() const {
     long length = 0;
     int tag = 0;
     int cls = 0;
-    if (ASN1_get_object(&p, &length, &tag, &cls, static_cast<long>(der_.size())) & 0x80)
+    if (ASN1_get_object(&p, &length, &tag, &cls, narrow<long>(der_.size(), "certificate DER")) & 0x80)
         throw CertificateParsingError("invalid certificate encoding");
     const unsigned char* start = p;
     const long remaining = static_cast<long>(der_.data() + der_.size() - p);

@@ -21,6 +21,7 @@
 
 #include "platform/Exception.hpp"
 #include "platform/Resources.hpp"
+#include "platform/Narrow.hpp"
 
 namespace digitalsignatures::extension {
 
@@ -186,7 +187,7 @@ void ModalPasswordCallbackHandler::handle(PasswordCallback& callback) {
     Dialog dialog(callback.prompt);
     std::unique_ptr<Fl_PNG_Image> logo;
     if (auto png = platform::Resources::find("digitalsignatures/extension/logo_talvor.png")) {
-        logo = std::make_unique<Fl_PNG_Image>(nullptr, png->data(), static_cast<int>(png->size()));
+        logo = std::make_unique<Fl_PNG_Image>(nullptr, png->data(), platform::narrow<int>(png->size(), "dialog logo"));
         if (logo->fail() == 0) dialog.window.icon(logo.get());
     }
     if (callback.echoOn) dialog.field.type(FL_NORMAL_INPUT);

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include "platform/Utf8.hpp"
+#include "platform/Narrow.hpp"
 
 namespace digitalsignatures::io {
 
@@ -28,7 +29,7 @@ FileExtensionFilter::FileExtensionFilter(const std::vector<std::string>& extensi
         if (!first) expression.push_back('|');
         first = false;
         const auto* s = reinterpret_cast<const std::uint8_t*>(extension.data());
-        const auto length = static_cast<std::int32_t>(extension.size());
+        const auto length = platform::narrow<std::int32_t>(extension.size(), "file extension");
         for (std::int32_t i = 0; i < length;) {
             UChar32 c;
             U8_NEXT_OR_FFFD(s, i, length, c);

@@ -6,6 +6,7 @@
 
 #include "digitalsignatures/util/Assert.hpp"
 #include "digitalsignatures/util/MimeUtils.hpp"
+#include "platform/Narrow.hpp"
 
 namespace digitalsignatures::io {
 
@@ -15,7 +16,7 @@ std::u16string utf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
+    const auto length = platform::narrow<std::int32_t>(text.size(), "file name");
     for (std::int32_t i = 0; i < length;) {
         UChar32 c;
         U8_NEXT_OR_FFFD(s, i, length, c);

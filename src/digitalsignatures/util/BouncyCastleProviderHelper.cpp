@@ -1,4 +1,5 @@
 #include "digitalsignatures/util/BouncyCastleProviderHelper.hpp"
+#include "platform/Narrow.hpp"
 
 #include <openssl/err.h>
 
@@ -109,7 +110,7 @@ platform::ossl::X509NamePtr BouncyCastleProviderHelper::toX500Principal(std::str
     platform::ossl::X509NamePtr name(platform::ossl::check(X509_NAME_new(), "X509_NAME_new"));
     if (X509_NAME_add_entry_by_NID(name.get(), NID_commonName, MBSTRING_UTF8,
                                    reinterpret_cast<const unsigned char*>(commonName.data()),
-                                   static_cast<int>(commonName.size()), -1, 0) != 1) {
+                                   platform::narrow<int>(commonName.size(), "common name"), -1, 0) != 1) {
         ERR_clear_error();
         throw platform::CertificateError("cannot encode common name");
     }

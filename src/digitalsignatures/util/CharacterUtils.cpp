@@ -1,4 +1,5 @@
 #include "digitalsignatures/util/CharacterUtils.hpp"
+#include "platform/Narrow.hpp"
 
 #include <cstdint>
 #include <unicode/utf8.h>
@@ -15,7 +16,7 @@ std::optional<char32_t> CharacterUtils::getCharacter(std::optional<std::string_v
     const auto* s = reinterpret_cast<const std::uint8_t*>(text->data());
     std::int32_t i = 0;
     UChar32 c;
-    U8_NEXT(s, i, static_cast<std::int32_t>(text->size()), c);
+    U8_NEXT(s, i, platform::narrow<std::int32_t>(text->size(), "text"), c);
     return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
 }
 

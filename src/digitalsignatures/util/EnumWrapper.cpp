@@ -1,4 +1,5 @@
 #include "digitalsignatures/util/EnumWrapper.hpp"
+#include "platform/Narrow.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -8,7 +9,7 @@ namespace digitalsignatures::util::detail {
 namespace {
 
 icu::UnicodeString fromUtf8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), platform::narrow<std::int32_t>(text.size(), "text")));
 }
 
 std::string toUtf8(const icu::UnicodeString& text) {

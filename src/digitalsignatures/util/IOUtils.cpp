@@ -1,4 +1,5 @@
 #include "digitalsignatures/util/IOUtils.hpp"
+#include "platform/Narrow.hpp"
 
 #include <unicode/ucnv.h>
 #include <zlib.h>
@@ -178,10 +179,10 @@ std::vector<std::uint8_t> IOUtils::gzip(std::istream& in) {
     while (!finished) {
         std::size_t n = readBlock(in, input, sizeof input);
         finished = n < sizeof input;
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(input), static_cast<uInt>(n));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(input), platform::narrow<uInt>(n, "gzip block"));
         length += static_cast<std::uint32_t>(n);  // modulo 2^32, as the trailer wants
         d.z.next_in = reinterpret_cast<Bytef*>(input);
-        d.z.avail_in = static_cast<uInt>(n);
+        d.z.avail_in = platform::narrow<uInt>(n, "gzip block");
         int rc;
         do {
             d.z.next_out = output;
@@ -217,7 +218,7 @@ std::vector<std::uint8_t> IOUtils::gunzip(std::istream& in) {
         for (;;) {
             if (src.avail == 0 && !src.fill()) throw Failure("Unexpected end of ZLIB input stream");
             inf.z.next_in = src.next;
-            inf.z.avail_in = static_cast<uInt>(src.avail);
+            inf.z.avail_in = platform::narrow<uInt>(src.avail, "gzip block");
             inf.z.next_out = output;
             inf.z.avail_out = sizeof output;
             int rc = inflate(&inf.z, Z_NO_FLUSH);

@@ -5,6 +5,7 @@
 
 #include "digitalsignatures/util/Assert.hpp"
 #include "platform/Intl.hpp"
+#include "platform/Narrow.hpp"
 
 namespace digitalsignatures::util {
 
@@ -83,7 +84,7 @@ std::string MessageBundle::format(std::string_view pattern, const std::vector<Me
     for (const auto& a : arguments) values.push_back(toFormattable(a));
     icu::UnicodeString out;
     icu::FieldPosition position;
-    formatter.format(values.data(), static_cast<int32_t>(values.size()), out, position, status);
+    formatter.format(values.data(), platform::narrow<std::int32_t>(values.size(), "message arguments"), out, position, status);
     platform::intl::checkPattern(status, "MessageFormat::format", pattern);
     return platform::intl::toUtf8(out);
 }

@@ -9,6 +9,7 @@
 #include "digitalsignatures/util/PlainPropertiesReader.hpp"
 #include "digitalsignatures/util/detail/PropertiesText.hpp"
 #include "digitalsignatures/util/detail/ReadAll.hpp"
+#include "platform/Narrow.hpp"
 
 namespace digitalsignatures::util {
 
@@ -41,7 +42,7 @@ private:
 
 bool isUtf8(std::string_view bytes) {
     std::int32_t i = 0;
-    const auto length = static_cast<std::int32_t>(bytes.size());
+    const auto length = platform::narrow<std::int32_t>(bytes.size(), "message table");
     const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
     while (i < length) {
         UChar32 c;

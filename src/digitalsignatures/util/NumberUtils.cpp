@@ -20,6 +20,7 @@
 #include "platform/ParseError.hpp"
 #include "platform/Ascii.hpp"
 #include "platform/Random.hpp"
+#include "platform/Narrow.hpp"
 
 namespace digitalsignatures::util {
 
@@ -45,7 +46,7 @@ std::unique_ptr<icu::DecimalFormat> decimalFormat(std::string_view pattern) {
 
 std::string formatDecimalText(icu::DecimalFormat& format, std::string_view number, UErrorCode& status) {
     icu::UnicodeString out;
-    format.format(icu::StringPiece(number.data(), static_cast<std::int32_t>(number.size())), out, nullptr, status);
+    format.format(icu::StringPiece(number.data(), platform::narrow<std::int32_t>(number.size(), "number text")), out, nullptr, status);
     return intl::toUtf8(out);
 }
 
@@ -354,7 +355,7 @@ std::optional<NumberUtils::Number> NumberUtils::parse(std::optional<std::string_
     }
 
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    auto length = static_cast<std::int32_t>(text.size());
+    auto length = platform::narrow<std::int32_t>(text.size(), "number text");
     auto digitAt = [&](std::size_t at, std::size_t& next) -> int {
         auto i = static_cast<std::int32_t>(at);
         UChar32 c;

@@ -7,6 +7,7 @@
 
 #include "digitalsignatures/util/NumberUtils.hpp"
 #include "digitalsignatures/util/ConditionUtils.hpp"
+#include "platform/Narrow.hpp"
 
 namespace digitalsignatures::util {
 
@@ -40,7 +41,7 @@ std::optional<char16_t> PrimitiveUtils::toCharacter(std::optional<std::string_vi
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
     std::int32_t i = 0;
     UChar32 c;
-    U8_NEXT(bytes, i, static_cast<std::int32_t>(text->size()), c);
+    U8_NEXT(bytes, i, platform::narrow<std::int32_t>(text->size(), "text"), c);
     if (c < 0) return u'\uFFFD';
     return static_cast<char16_t>(U_IS_BMP(c) ? c : U16_LEAD(c));
 }

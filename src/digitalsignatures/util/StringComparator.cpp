@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 
 #include "platform/Intl.hpp"
+#include "platform/Narrow.hpp"
 
 namespace digitalsignatures::util {
 
@@ -22,8 +23,8 @@ int StringComparator::compare(std::string_view a, std::string_view b) const {
     // Comparing is const in ICU and safe from many threads at once.
     UErrorCode status = U_ZERO_ERROR;
     UCollationResult result = collator->compareUTF8(
-        icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())),
-        icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())), status);
+        icu::StringPiece(a.data(), platform::narrow<std::int32_t>(a.size(), "text")),
+        icu::StringPiece(b.data(), platform::narrow<std::int32_t>(b.size(), "text")), status);
     platform::intl::check(status, "Collator::compareUTF8");
     return result;
 }

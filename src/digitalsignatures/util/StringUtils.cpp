@@ -7,6 +7,7 @@
 #include "digitalsignatures/util/RandomGenerator.hpp"
 #include "platform/Regex.hpp"
 #include "platform/IoError.hpp"
+#include "platform/Narrow.hpp"
 
 namespace digitalsignatures::util {
 
@@ -24,7 +25,7 @@ template <class Test>
 bool everyCharacter(std::optional<std::string_view> text, Test test) {
     if (isBlank(text)) return false;
     const auto* s = reinterpret_cast<const std::uint8_t*>(text->data());
-    const auto length = static_cast<std::int32_t>(text->size());
+    const auto length = platform::narrow<std::int32_t>(text->size(), "text");
     for (std::int32_t i = 0; i < length;) {
         UChar32 c;
         U8_NEXT(s, i, length, c);
@@ -105,7 +106,7 @@ std::optional<std::string> StringUtils::reverse(std::optional<std::string_view> 
     std::string out;
     out.reserve(text->size());
     const auto* s = reinterpret_cast<const std::uint8_t*>(text->data());
-    auto i = static_cast<std::int32_t>(text->size());
+    auto i = platform::narrow<std::int32_t>(text->size(), "text");
     while (i > 0) {
         std::int32_t end = i;
         UChar32 c;

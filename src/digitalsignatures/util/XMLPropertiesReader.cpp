@@ -11,6 +11,7 @@
 
 #include "digitalsignatures/ExecutionException.hpp"
 #include "digitalsignatures/util/detail/ReadAll.hpp"
+#include "platform/Narrow.hpp"
 
 namespace digitalsignatures::util {
 
@@ -49,7 +50,7 @@ std::string toUtf8(std::string_view bytes, const std::string& encoding) {
                                                              &ucnv_close);
     if (U_FAILURE(status)) invalid("unsupported encoding " + encoding);
     ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    icu::UnicodeString text(bytes.data(), static_cast<int32_t>(bytes.size()), conv.get(), status);
+    icu::UnicodeString text(bytes.data(), platform::narrow<std::int32_t>(bytes.size(), "properties document"), conv.get(), status);
     if (U_FAILURE(status)) invalid("bytes not in " + encoding);
     if (text.length() > 0 && text.charAt(0) == 0xFEFF) text.remove(0, 1);
     std::string out;

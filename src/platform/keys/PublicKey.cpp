@@ -3,6 +3,7 @@
 #include <openssl/x509.h>
 
 #include "platform/keys/InvalidKeyError.hpp"
+#include "platform/Narrow.hpp"
 
 namespace platform {
 
@@ -20,7 +21,7 @@ std::vector<std::uint8_t> spkiOf(const EVP_PKEY* key) {
 ossl::EvpPkeyPtr decode(std::span<const std::uint8_t> der) {
     ossl::ensureProviders();
     const unsigned char* p = der.data();
-    ossl::EvpPkeyPtr key(d2i_PUBKEY(nullptr, &p, static_cast<long>(der.size())));
+    ossl::EvpPkeyPtr key(d2i_PUBKEY(nullptr, &p, narrow<long>(der.size(), "public key DER")));
     if (!key) throw InvalidKeyError(ossl::OpenSslError("d2i_PUBKEY").what());
     if (p != der.data() + der.size()) throw InvalidKeyError("extra data after the public key");
     return key;

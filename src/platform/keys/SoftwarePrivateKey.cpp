@@ -5,6 +5,7 @@
 
 #include "platform/DigestAlgorithm.hpp"
 #include "platform/keys/InvalidKeyError.hpp"
+#include "platform/Narrow.hpp"
 
 namespace platform {
 
@@ -52,7 +53,7 @@ SoftwarePrivateKeyPtr SoftwarePrivateKey::fromPkcs8(std::span<const std::uint8_t
                                                     std::optional<KeyAlgorithm> expected) {
     ossl::ensureProviders();
     const unsigned char* p = der.data();
-    Pkcs8Ptr info(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(der.size())));
+    Pkcs8Ptr info(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, narrow<long>(der.size(), "PKCS#8 DER")));
     if (!info) throw InvalidKeyError(ossl::OpenSslError("d2i_PKCS8_PRIV_KEY_INFO").what());
     if (p != der.data() + der.size()) throw InvalidKeyError("extra data after the private key");
     ossl::EvpPkeyPtr key(EVP_PKCS82PKEY(info.get()));

@@ -17,6 +17,7 @@
 #include "platform/Exception.hpp"
 #include "platform/X509Certificate.hpp"
 #include "platform/keystore/KeyStoreError.hpp"
+#include "platform/Narrow.hpp"
 
 namespace platform {
 
@@ -115,7 +116,7 @@ public:
         requireKeyAlgorithm(scheme, algorithm());
         if (!digestOf(scheme)) return signAsItStands(scheme, data);
         OwnedItem out;
-        if (SEC_SignData(&out.item, data.data(), static_cast<int>(data.size()), key_, signatureTag(scheme)) !=
+        if (SEC_SignData(&out.item, data.data(), narrow<int>(data.size(), "data to sign"), key_, signatureTag(scheme)) !=
             SECSuccess) {
             nssFail("SEC_SignData");
         }
@@ -129,8 +130,8 @@ private:
         const int length = PK11_SignatureLen(key_);
         if (length <= 0) nssFail("PK11_SignatureLen");
         std::vector<std::uint8_t> sig(static_cast<std::size_t>(length));
-        SECItem out{siBuffer, sig.data(), static_cast<unsigned>(sig.size())};
-        SECItem in{siBuffer, const_cast<unsigned char*>(data.data()), static_cast<unsigned>(data.size())};
+        SECItem out{siBuffer, sig.data(), narrow<unsigned>(sig.size(), "signature")};
+        SECItem in{siBuffer, const_cast<unsigned char*>(data.data()), narrow<unsigned>(data.size(), "data to sign")};
         if (PK11_Sign(key_, &out, &in) != SECSuccess) nssFail("PK11_Sign");
         sig.resize(out.len);
         if (scheme == SignatureScheme::NONE_RSA) return sig;
@@ -223,7 +224,7 @@ std::shared_ptr<const X509Certificate> NssKeyStore::getCertificate(std::string_v
 namespace {
 
 CertPtr findCert(const std::vector<std::uint8_t>& der) {
-    SECItem item{siBuffer, const_cast<unsigned char*>(der.data()), static_cast<unsigned>(der.size())};
+    SECItem item{siBuffer, const_cast<unsigned char*>(der.data()), narrow<unsigned>(der.size(), "certificate DER")};
     return CertPtr(CERT_FindCertByDERCert(CERT_GetDefaultCertDB(), &item));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/OpenSsl.hpp"
 #include "platform/keystore/KeyStoreError.hpp"
 #include "platform/keystore/pkcs11/Pkcs11KeyStore.hpp"
+#include "platform/Narrow.hpp"
 
 namespace platform {
 
@@ -19,7 +20,7 @@ using EcdsaSigPtr = std::unique_ptr<ECDSA_SIG, ossl::Deleter<ECDSA_SIG_free>>;
 // signatures travel in.
 std::vector<std::uint8_t> derOfRs(const std::vector<std::uint8_t>& rs) {
     if (rs.empty() || rs.size() % 2 != 0) throw Exception("Malformed signature from the token");
-    const int half = static_cast<int>(rs.size() / 2);
+    const int half = narrow<int>(rs.size() / 2, "ECDSA signature");
     ossl::BignumPtr r(ossl::check(BN_bin2bn(rs.data(), half, nullptr), "BN_bin2bn"));
     ossl::BignumPtr s(ossl::check(BN_bin2bn(rs.data() + half, half, nullptr), "BN_bin2bn"));
     EcdsaSigPtr sig(ossl::check(ECDSA_SIG_new(), "ECDSA_SIG_new"));
