@@ -149,9 +149,14 @@ TEST(UtilsBytes, LittleEndianAndHex) {
 
 TEST_F(UtilsLog, WritesOneStampedLinePerCallIntoAPrivateFile) {
     Utils::log("first");
-    Utils::log("two\nlines");
-    std::regex line(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}: first\r\n\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}: two\nlines\r\n)");
-    EXPECT_TRUE(std::regex_match(logText(), line)) << logText();
+    // What a message carries cannot start a line that looks like the host's.
+    Utils::log("serial 1\r\n2026/01/01 00:00:00: forged\rand\n");
+    // The host's own texts of several lines stay one entry.
+    Utils::logText("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n");
+    const std::string stamp = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}: )";
+    std::regex lines(stamp + R"(first\r\n)" + stamp + R"(serial 1\\r\\n2026/01/01 00:00:00: forged\\rand\\n\r\n)" +
+                     stamp + "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n\r\n");
+    EXPECT_TRUE(std::regex_match(logText(), lines)) << logText();
     struct stat st{};
     ASSERT_EQ(::stat((dir / "hostlog.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -187,6 +192,8 @@ TEST(UtilsDescribe, ListsTheCauses) {
     auto e = std::make_exception_ptr(
         platform::Exception("Failed to initialize keystore", std::make_exception_ptr(std::runtime_error("no db"))));
     EXPECT_EQ(Utils::describe(e), "Failed to initialize keystore\nCaused by: no db");
+    auto forged = std::make_exception_ptr(platform::Exception("bad serial 1\r\nCaused by: forged"));
+    EXPECT_EQ(Utils::describe(forged), "bad serial 1\\r\\nCaused by: forged");
 }
 
 TEST(UtilsConsole, StrayWritesLandInTheLogNeverInTheReplies) {

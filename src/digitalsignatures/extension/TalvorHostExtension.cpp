@@ -234,7 +234,7 @@ void TalvorHostExtension::openPersonalStore(const std::string& osName, const Sto
     } catch (...) {
         auto failure = std::current_exception();
         Utils::log("Error while setting up Keystore : " + platform::messageOf(failure));
-        Utils::log(Utils::describe(failure));
+        Utils::logTrace(failure);
         throw platform::Exception("Failed to initialize keystore", failure);
     }
 }
@@ -332,7 +332,7 @@ int TalvorHostExtension::main(int argc, const char* const* argv) {
             }});
     } catch (...) {
         std::string text = Utils::describe(std::current_exception());
-        Utils::log(text);
+        Utils::logText(text);
         std::fprintf(stderr, "%s\n", text.c_str());
         return 1;
     }

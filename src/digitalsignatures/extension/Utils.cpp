@@ -68,13 +68,28 @@ void writeAll(int fd, const char* p, std::size_t left) {
     }
 }
 
+void appendEscaped(std::string& out, std::string_view text) {
+    for (std::size_t from = 0;;) {
+        const std::size_t at = text.find_first_of("\r\n", from);
+        out.append(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) return;
+        out += text[at] == '\r' ? "\\r" : "\\n";
+        from = at + 1;
+    }
+}
+
 // Caller holds the log lock.
-void appendLine(std::string_view message) {
+void appendLine(std::string_view message, bool escape) {
     LogState& s = state();
     if (!s.path) s.path = computeLogPath();
     std::string line = timestamp();
+    line.reserve(line.size() + message.size() + 4);
     line += ": ";
-    line += message;
+    if (escape) {
+        appendEscaped(line, message);
+    } else {
+        line += message;
+    }
     line += "\r\n";
     platform::UniqueFd fd = platform::openPrivate(*s.path, O_WRONLY | O_APPEND | O_CREAT);
     writeAll(fd.get(), line.data(), line.size());
@@ -139,23 +154,45 @@ void Utils::redirectConsole() {
     platform::log::setSink(&Utils::log);
 }
 
-void Utils::log(std::string_view message) noexcept {
+namespace {
+
+void writeEntry(std::string_view message, bool escape) noexcept {
     try {
         std::lock_guard guard(state().lock);
         try {
-            appendLine(message);
+            appendLine(message, escape);
         } catch (...) {
             std::exception_ptr first = std::current_exception();
-            toStderr(describe(first));
+            toStderr(Utils::describe(first));
             try {
-                appendLine("ERROR ==> Method (log)" + platform::messageOf(first));
+                appendLine("ERROR ==> Method (log)" + platform::messageOf(first), true);
             } catch (...) {
-                toStderr(describe(std::current_exception()));
+                toStderr(Utils::describe(std::current_exception()));
             }
         }
     } catch (...) {
         // Only the lock or an allocation can get here; the caller goes on.
     }
+}
+
+}  // namespace
+
+void Utils::log(std::string_view message) noexcept { writeEntry(message, true); }
+
+void Utils::logText(std::string_view text) noexcept { writeEntry(text, false); }
+
+void Utils::logTrace(const std::exception_ptr& e) noexcept {
+    try {
+        writeEntry(describe(e), false);
+    } catch (...) {
+    }
+}
+
+std::string Utils::escapeLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    appendEscaped(out, text);
+    return out;
 }
 
 std::string Utils::readMessage(int fd) {
@@ -229,7 +266,7 @@ std::string Utils::getPublicKey(const platform::KeyStore& store, std::string_vie
                 if (at + 64 <= body.size()) pem += '\n';
             }
             pem += "\n-----END PUBLIC KEY-----\n";
-            log(pem);
+            logText(pem);
             result = std::move(pem);
         }
         if (!hashed) return result;
@@ -304,10 +341,10 @@ std::string Utils::describe(const std::exception_ptr& e) {
         try {
             std::rethrow_exception(current);
         } catch (const platform::Exception& ex) {
-            out += platform::messageOf(ex);
+            appendEscaped(out, platform::messageOf(ex));
             next = ex.cause();
         } catch (const std::exception& ex) {
-            out += ex.what();
+            appendEscaped(out, ex.what());
         } catch (...) {
             out += "unknown failure";
         }

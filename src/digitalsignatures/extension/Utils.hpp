@@ -40,8 +40,19 @@ public:
     static void redirectConsole();
 
     // One line "yyyy/MM/dd HH:mm:ss: message\r\n", appended with one write
-    // under a process-wide lock. Never fails towards its caller.
+    // under a process-wide lock. A CR or LF in the message is written as
+    // "\r" or "\n", so what a message carries (page input) never starts a
+    // line of its own. Never fails towards its caller.
     static void log(std::string_view message) noexcept;
+    // One entry of several lines, written as given: only for texts the host
+    // builds itself from lines that hold no break (the extra configuration,
+    // PEM text).
+    static void logText(std::string_view text) noexcept;
+    // The failure and its causes as one entry (describe()), in place of a
+    // stack trace.
+    static void logTrace(const std::exception_ptr& e) noexcept;
+    // `text` with CR and LF written as "\r" and "\n".
+    static std::string escapeLineBreaks(std::string_view text);
 
     // Reads one frame from `fd` and returns its payload as UTF-8, malformed
     // sequences replaced by U+FFFD. Throws BlockedCommunicationException for
@@ -76,8 +87,9 @@ public:
     // invalid subpart.
     static std::string decodeUtf8(std::string_view bytes);
 
-    // A failure and its causes, one per line: what the log and standard
-    // error show in place of a stack trace.
+    // A failure and its causes, one per line (line breaks inside a message
+    // escaped): what the log and standard error show in place of a stack
+    // trace.
     static std::string describe(const std::exception_ptr& e);
 
     static std::filesystem::path logPath();

@@ -70,7 +70,7 @@ std::optional<SlotProbeResult> PKCS11SlotProbe::discoverCertificateSlotViaCKI(
     } catch (...) {
         const auto failure = std::current_exception();
         Utils::log("  CKI discovery failed for " + modulePath + ": " + platform::messageOf(failure));
-        Utils::log(Utils::describe(failure));
+        Utils::logTrace(failure);
         return std::nullopt;
     }
 }

@@ -220,7 +220,7 @@ std::string PKCS11TokenKeyLookup::loadPKCS11ExtraConfig() const noexcept {
                 ++start;
         }
         Utils::log("Additional config:");
-        Utils::log(text);
+        Utils::logText(text);
         return text;
     } catch (...) {
         Utils::log("Error reading pkcs11_extras.cfg: " + platform::messageOf(std::current_exception()));
@@ -251,7 +251,7 @@ std::shared_ptr<PKCS11KeyStoreAndProvider> PKCS11TokenKeyLookup::loadPKCS11Keyst
     } catch (...) {
         const auto failure = std::current_exception();
         Utils::log("Failed to load PKCS#11 keystore from " + where + ": " + platform::messageOf(failure));
-        Utils::log(Utils::describe(failure));
+        Utils::logTrace(failure);
         return nullptr;
     }
 }
@@ -297,7 +297,7 @@ std::shared_ptr<const PKCS11PrivateKeyAndProvider> PKCS11TokenKeyLookup::extract
     } catch (...) {
         const auto failure = std::current_exception();
         Utils::log("Error extracting private key from PKCS#11: " + platform::messageOf(failure));
-        Utils::log(Utils::describe(failure));
+        Utils::logTrace(failure);
         return nullptr;
     }
 }
@@ -346,7 +346,7 @@ std::shared_ptr<const PKCS11PrivateKeyAndProvider> PKCS11TokenKeyLookup::tryGetP
     } catch (...) {
         const auto failure = std::current_exception();
         Utils::log("CRITICAL ERROR in PKCS#11 token search: " + platform::messageOf(failure));
-        Utils::log(Utils::describe(failure));
+        Utils::logTrace(failure);
         return nullptr;
     }
 }
