@@ -179,6 +179,14 @@ TEST_F(NssStore, ASignedHashVerifiesAsSha512DigestInfo) {
         EXPECT_NE(r.output.find("Signature Verified Successfully"), std::string::npos) << r.output;
     }
     EXPECT_NE(log().find(": Failed to retrieve private key from hardware token.\r\n"), std::string::npos);
+
+    // A SHA-256 hash is not signed as if it were SHA-512.
+    const json refused = ask(host, {{"operation", "sign"},
+                                    {"serial", serialOf(testenv::icpPki() / "person-a1.pem")},
+                                    {"contentBase64", platform::base64::encode(std::string(32, 'h'),
+                                                                               platform::base64::Layout::Standard)},
+                                    {"onlyEncrypt", "true"}});
+    EXPECT_EQ(refused, json({{"success", true}, {"signedContent", "ERRO : Invalid hash length 32 for SHA-512 (64 bytes)"}}));
 }
 
 TEST_F(NssStore, UnknownSerialsAndKeylessCertificatesAnswerTheLookupsReason) {

@@ -96,8 +96,6 @@ TEST_F(Signing, EachModeAndKeyKindSignsWhatItShould) {
     };
     const Case cases[] = {
         // Hash from the personal store: always declared SHA-512.
-        {true, false, hash32B64, "SHA256WithRSA", "NONEwithRSA", "3031300d060960864801650304020305000420" + hexOf(hash32),
-         "Assinando HASH de forma NATIVA no windows - PADES"},
         {true, false, hash64B64, "SHA512WithRSA", "NONEwithRSA", SHA512_PREFIX + hexOf(hash64),
          "Assinando HASH de forma NATIVA no windows - PADES"},
         // Hash on a token: the identifier follows cryptAlg, whatever the length.
@@ -173,20 +171,38 @@ TEST_F(Signing, ASignatureIsUrlSafeWithoutPadding) {
 TEST_F(Signing, AFailedSignatureIsAnErrorTextAndIsLogged) {
     Host host;
     pkcs11::CertificatePrivateKey failing(std::make_shared<RecordingKey>(Bytes{}, true));
-    EXPECT_EQ(host.signHash("QQ==", failing, true, alg("SHA256WithRSA")), "ERRO : the token was removed");
+    const std::string hash64 = platform::base64::encode(Bytes(64, 9), platform::base64::Layout::Standard);
+    EXPECT_EQ(host.signHash(hash64, failing, true, alg("SHA256WithRSA")), "ERRO : the token was removed");
     EXPECT_TRUE(runtime.logged("Error while signing : the token was removed"));
     pkcs11::CertificatePrivateKey empty(nullptr);
     EXPECT_EQ(host.signHash("QQ==", empty, false, alg("SHA256WithRSA")), "ERRO : Private key not available");
+}
+
+TEST_F(Signing, AStoreKeySignsOnlyAHashOfSha512sLength) {
+    // Only a token key chooses its identifier by cryptAlg; the other rows
+    // declare SHA-512, so another length would give a signature nothing verifies.
+    for (const std::string os : {"Linux", "Windows 10", "Mac OS X", "SunOS"}) {
+        Host host(os);
+        auto key = std::make_shared<RecordingKey>();
+        pkcs11::CertificatePrivateKey entry(key);
+        for (std::size_t length : {0u, 32u, 63u, 65u}) {
+            EXPECT_EQ(host.signHash(platform::base64::encode(Bytes(length, 3), platform::base64::Layout::Standard),
+                                    entry, true, alg("SHA512WithRSA")),
+                      "ERRO : Invalid hash length " + std::to_string(length) + " for SHA-512 (64 bytes)")
+                << os;
+        }
+        EXPECT_TRUE(key->lastData.empty()) << os;
+    }
 }
 
 TEST_F(Signing, TheMacRowsAskTheEngineTheyName) {
     Host mac("Mac OS X");
     auto key = std::make_shared<RecordingKey>();
     pkcs11::PKCS11PrivateKeyAndProvider entry(key, nullptr);
-    mac.signHash(platform::base64::encode(Bytes(32, 7), platform::base64::Layout::Standard), entry, true,
+    mac.signHash(platform::base64::encode(Bytes(64, 7), platform::base64::Layout::Standard), entry, true,
                  alg("SHA256WithRSA"));
     EXPECT_EQ(key->lastAlgorithm, "NONEwithRSA");  // the keychain's raw "RSA" engine
-    EXPECT_EQ(hexOf(key->lastData).substr(0, 38), "3031300d060960864801650304020305000420");
+    EXPECT_EQ(hexOf(key->lastData).substr(0, 38), SHA512_PREFIX);
     mac.signHash("QUJD", entry, false, alg("SHA512WithRSA"));
     EXPECT_EQ(key->lastAlgorithm, "SHA512withRSA");
     EXPECT_EQ(hexOf(key->lastData), "414243");

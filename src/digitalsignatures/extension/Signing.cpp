@@ -15,9 +15,16 @@ using Bytes = std::vector<std::uint8_t>;
 using platform::DigestAlgorithm;
 using platform::SignatureScheme;
 
-// The personal store always declares a page's hash as SHA-512, whatever its
-// length.
-Bytes sha512DigestInfo(std::span<const std::uint8_t> hash) { return platform::digestInfo(DigestAlgorithm::SHA512, hash); }
+// The personal store signs a page's hash as a SHA-512 hash, as CryptoAPI's
+// hash signing does; a hash of another length is refused the way that
+// routine refuses it, never signed under a wrong identifier.
+Bytes sha512DigestInfo(std::span<const std::uint8_t> hash) {
+    constexpr std::size_t SHA512_LENGTH = 64;
+    if (hash.size() != SHA512_LENGTH)
+        throw platform::Exception("Invalid hash length " + std::to_string(hash.size()) + " for SHA-512 (" +
+                                  std::to_string(SHA512_LENGTH) + " bytes)");
+    return platform::digestInfo(DigestAlgorithm::SHA512, hash);
+}
 
 const platform::PrivateKey& keyOf(const pkcs11::CertificatePrivateKey& entry,
                                   std::shared_ptr<const platform::PrivateKey>& holder) {
