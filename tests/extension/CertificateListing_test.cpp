@@ -105,6 +105,12 @@ TEST_F(Listing, AnUnreadableHexSerialIsComparedAsCleanedText) {
     EXPECT_EQ(TalvorHostExtension::normalizeSerial("ag"), "AG");
     EXPECT_EQ(TalvorHostExtension::normalizeSerial("++ff"), "++FF");
     EXPECT_EQ(TalvorHostExtension::normalizeSerial("0x+"), "0X+");
+    // No serial has more than 20 octets: a longer number is not converted.
+    const std::string max = std::string(40, 'f');
+    EXPECT_EQ(TalvorHostExtension::normalizeSerial("0x00" + max), "1461501637330902918203684832716283019655932542975");
+    EXPECT_EQ(TalvorHostExtension::normalizeSerial("1" + max), "1" + std::string(40, 'F'));
+    EXPECT_TRUE(runtime.logged("Warning: Could not parse serial '1" + std::string(40, 'F') +
+                               "', returning as is. Error: longer than 20 octets"));
     // Without A-F nothing is read as hex, so nothing is warned about.
     EXPECT_EQ(TalvorHostExtension::normalizeSerial("12g"), "12G");
     EXPECT_FALSE(runtime.logged("Warning: Could not parse serial '12G', returning as is. Error: Not a hexadecimal integer: "

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -171,6 +172,15 @@ std::optional<int> HostProcess::wait(std::chrono::milliseconds timeout) {
         }
     }
     return status_;
+}
+
+std::optional<long> HostProcess::memoryPeakKb() const {
+    if (status_) return std::nullopt;
+    // Not the rusage of wait(): exec carries the spawning process's peak over.
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return std::nullopt;
 }
 
 void HostProcess::kill(int signal) {

@@ -44,6 +44,10 @@ public:
 
     // The exit status (128 + n for signal n); absent on time-out.
     std::optional<int> wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // The child's peak resident memory so far in KiB (VmHWM), while it runs.
+    std::optional<long> memoryPeakKb() const;
+    // Whether the child's standard output has ended.
+    bool outputEnded() const { return out_fd_ < 0; }
     void kill(int signal);
 
     // What the child wrote to standard error so far.

@@ -1,6 +1,7 @@
 // TalvorHostExtension: the certificate listing behind "listcerts",
 // "getCertBySerial" and "getCertByCPF", and the serial-number rule the key
 // lookup shares.
+#include <algorithm>
 #include <set>
 
 #include <unicode/normalizer2.h>
@@ -8,6 +9,7 @@
 #include "digitalsignatures/cert/ext/icpbrasil/CertificadoICPBrasil.hpp"
 #include "digitalsignatures/extension/TalvorHostExtension.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
+#include "platform/Ascii.hpp"
 #include "platform/BigInteger.hpp"
 #include "platform/DateText.hpp"
 #include "platform/Exception.hpp"
@@ -40,14 +42,25 @@ std::string withoutAccents(std::string_view text) {
     return out;
 }
 
-// Upper case under the default locale, as the store's users typed it.
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Upper case under the default locale, as the store's users typed it. ASCII
+// without "i" (the one letter a locale such as Turkish upper-cases otherwise)
+// takes the short way: a page's long serial is not converted to UTF-16.
 std::string upperCase(std::string_view text) {
+    if (isAscii(text) && text.find('i') == std::string_view::npos) return platform::ascii::toUpper(text);
     return platform::intl::toUtf8(platform::intl::fromUtf8(text).toUpper());
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (isAscii(a) && isAscii(b)) return platform::ascii::equalsIgnoreCase(a, b);
     return platform::intl::fromUtf8(a).caseCompare(platform::intl::fromUtf8(b), U_FOLD_CASE_DEFAULT) == 0;
 }
+
+// RFC 5280's bound on a certificate's serial number.
+constexpr std::size_t MAX_SERIAL_OCTETS = 20;
 
 bool isSeparator(char c) {
     switch (c) {
@@ -61,6 +74,7 @@ bool isSeparator(char c) {
 std::string TalvorHostExtension::normalizeSerial(const std::optional<std::string>& serial) {
     if (!serial || platform::ascii::trim(*serial).empty()) return "";
     std::string cleaned;
+    cleaned.reserve(serial->size());
     for (char c : upperCase(platform::ascii::trim(*serial)))
         if (!isSeparator(c)) cleaned += c;
 
@@ -74,6 +88,15 @@ std::string TalvorHostExtension::normalizeSerial(const std::optional<std::string
     // A sign in front of the digits is part of the number's writing; "-" is
     // already gone, "+" may stand.
     if (hex->starts_with('+')) hex->remove_prefix(1);
+    // No certificate's serial has more than 20 octets: a longer number
+    // matches nothing and is not converted (a page's million digits would
+    // take seconds). The cleaned text, not being decimal, matches no serial.
+    if (const auto digits = hex->find_first_not_of('0');
+        digits != std::string_view::npos && hex->size() - digits > 2 * MAX_SERIAL_OCTETS) {
+        Utils::log("Warning: Could not parse serial '" + cleaned + "', returning as is. Error: longer than " +
+                   std::to_string(MAX_SERIAL_OCTETS) + " octets");
+        return cleaned;
+    }
     try {
         return platform::BigInteger::fromHex(*hex).toDecimal();
     } catch (const std::exception& e) {

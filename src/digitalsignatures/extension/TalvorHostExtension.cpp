@@ -13,6 +13,7 @@
 #include "digitalsignatures/extension/CacheManager.hpp"
 #include "digitalsignatures/extension/HostIPC.hpp"
 #include "digitalsignatures/extension/ModalPasswordCallbackHandler.hpp"
+#include "digitalsignatures/extension/RequestReader.hpp"
 #include "digitalsignatures/extension/Utils.hpp"
 #include "digitalsignatures/extension/pkcs11/PKCS11TokenKeyLookup.hpp"
 #include "digitalsignatures/util/PlainPropertiesReader.hpp"
@@ -27,7 +28,10 @@
 
 namespace digitalsignatures::extension {
 
+// Replies keep the order in which they are written; requests are looked up
+// by key, so they are read into the type with fast lookup.
 using json = nlohmann::ordered_json;
+using Request = nlohmann::json;
 
 namespace {
 
@@ -60,19 +64,19 @@ std::size_t utf16Length(std::string_view text) {
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // Request values are read as JSON strings only.
-std::string getString(const json& request, const char* key) {
+std::string getString(const Request& request, const char* key) {
     auto it = request.find(key);
     if (it == request.end()) throw platform::Exception(std::string("JSONObject[\"") + key + "\"] not found.");
     if (!it->is_string()) throw platform::Exception(std::string("JSONObject[\"") + key + "\"] is not a string.");
     return it->get<std::string>();
 }
 
-std::optional<std::string> optString(const json& request, const char* key) {
+std::optional<std::string> optString(const Request& request, const char* key) {
     if (!request.contains(key)) return std::nullopt;
     return getString(request, key);
 }
 
-bool isTrue(const json& request, const char* key) { return optString(request, key) == "true"; }
+bool isTrue(const Request& request, const char* key) { return optString(request, key) == "true"; }
 
 void putIdOperation(json& reply, const std::optional<std::string>& idOperation) {
     if (idOperation && !idOperation->empty()) reply["id_operation"] = *idOperation;
@@ -82,7 +86,7 @@ void putIdOperation(json& reply, const std::optional<std::string>& idOperation) 
 // registered again before use; wired in by the token path.
 void reRegisterProvider(const pkcs11::CertificatePrivateKey&) {}
 
-std::string sign(TalvorHostExtension& host, const json& request, const std::string& message) {
+std::string sign(TalvorHostExtension& host, const Request& request, const std::string& message) {
     try {
         const std::string serial = getString(request, "serial");
         const std::string contentBase64 = getString(request, "contentBase64");
@@ -134,7 +138,7 @@ std::string sign(TalvorHostExtension& host, const json& request, const std::stri
     }
 }
 
-void markHardware(TalvorHostExtension& host, const json& request) {
+void markHardware(TalvorHostExtension& host, const Request& request) {
     if (isTrue(request, "useHardware") && host.isMac && !host.osxKeyStore) {
         host.isHardToken = true;
         host.loadOSXPKCS11Keystore();
@@ -142,7 +146,7 @@ void markHardware(TalvorHostExtension& host, const json& request) {
     }
 }
 
-std::string list(TalvorHostExtension& host, const json& request, const std::optional<std::string>& serial,
+std::string list(TalvorHostExtension& host, const Request& request, const std::optional<std::string>& serial,
                  const std::optional<std::string>& cpf) {
     try {
         json certificates = json::array();
@@ -270,7 +274,7 @@ void TalvorHostExtension::printVersionInfo() {
 
 std::string TalvorHostExtension::process(TalvorHostExtension& host, const std::string& message) {
     std::lock_guard guard(dispatchLock());
-    const json request = json::parse(message);
+    const Request request = RequestReader::read(message);
     if (!request.is_object()) throw platform::Exception("A JSONObject text must begin with '{'");
 
     if (isTrue(request, "useHardware") && host.isMac && !host.osxKeyStore) {

@@ -210,6 +210,8 @@ std::string Utils::readMessage(int fd) {
     if (got < payload.size())
         throw platform::Exception("End of input after " + std::to_string(got) + " of " +
                                   std::to_string(size) + " message bytes");
+    // Well-formed text is returned as read, without a copy.
+    if (validUtf8Prefix(payload) == payload.size()) return payload;
     return decodeUtf8(payload);
 }
 
@@ -278,56 +280,69 @@ std::string Utils::getPublicKey(const platform::KeyStore& store, std::string_vie
     }
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `i` (0 < result), or the
+// negated length of the maximal invalid subpart there (one replacement).
+std::ptrdiff_t sequenceAt(const unsigned char* p, std::size_t n, std::size_t i) {
+    const unsigned char b = p[i];
+    if (b < 0x80) return 1;
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        if (b == 0xE0) lo = 0xA0;
+        if (b == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;
+    }
+    if (len == 0) return -1;
+    // The longest valid prefix; an incomplete one is one replacement.
+    std::size_t k = 1;
+    while (k < len && i + k < n) {
+        const unsigned char c = p[i + k];
+        if (!(k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF))) break;
+        ++k;
+    }
+    return k == len ? static_cast<std::ptrdiff_t>(len) : -static_cast<std::ptrdiff_t>(k);
+}
+
+}  // namespace
+
+std::size_t Utils::validUtf8Prefix(std::string_view in) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    std::size_t i = 0;
+    while (i < in.size()) {
+        // Requests are mostly ASCII (Base64 content): skip those runs fast.
+        while (i < in.size() && p[i] < 0x80) ++i;
+        if (i == in.size()) break;
+        const std::ptrdiff_t len = sequenceAt(p, in.size(), i);
+        if (len < 0) break;
+        i += static_cast<std::size_t>(len);
+    }
+    return i;
+}
+
 std::string Utils::decodeUtf8(std::string_view in) {
     static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
-    // Requests are mostly ASCII (Base64 content): copy those runs whole.
-    auto ascii = std::find_if(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (ascii == in.end()) return std::string(in);
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    std::size_t i = validUtf8Prefix(in);
     std::string out;
     out.reserve(in.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-    const std::size_t n = in.size();
-    std::size_t i = static_cast<std::size_t>(ascii - in.begin());
     out.append(in.substr(0, i));
-    while (i < n) {
-        unsigned char b = p[i];
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;  // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        }
-        if (len == 0) {
-            out += REPLACEMENT;
-            ++i;
-            continue;
-        }
-        // Take the longest valid prefix; an incomplete one is one replacement.
-        std::size_t k = 1;
-        while (k < len && i + k < n) {
-            unsigned char c = p[i + k];
-            bool ok = (k == 1) ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
-            if (!ok) break;
-            ++k;
-        }
-        if (k == len) {
-            out.append(in.substr(i, len));
+    while (i < in.size()) {
+        const std::ptrdiff_t len = sequenceAt(p, in.size(), i);
+        if (len > 0) {
+            out.append(in.substr(i, static_cast<std::size_t>(len)));
+            i += static_cast<std::size_t>(len);
         } else {
             out += REPLACEMENT;
+            i += static_cast<std::size_t>(-len);
         }
-        i += k;
     }
     return out;
 }

@@ -86,6 +86,8 @@ public:
     // `text` with malformed UTF-8 replaced by U+FFFD, one per maximal
     // invalid subpart.
     static std::string decodeUtf8(std::string_view bytes);
+    // How many leading bytes of `bytes` are well-formed UTF-8.
+    static std::size_t validUtf8Prefix(std::string_view bytes) noexcept;
 
     // A failure and its causes, one per line (line breaks inside a message
     // escaped): what the log and standard error show in place of a stack

@@ -203,7 +203,7 @@ std::string PKCS11TokenKeyLookup::loadPKCS11ExtraConfig() const noexcept {
         std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (in.bad()) throw platform::Exception(extraConfig_.string() + " (read error)");
         // A file that is not UTF-8 is not guessed at: none of it is used.
-        if (Utils::decodeUtf8(content) != content) throw platform::Exception("Input length = 1");
+        if (Utils::validUtf8Prefix(content) != content.size()) throw platform::Exception("Input length = 1");
 
         std::string text;
         std::size_t start = 0;
