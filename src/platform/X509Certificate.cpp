@@ -253,7 +253,10 @@ X509CertificatePtr X509Certificate::fromDer(std::span<const std::uint8_t> der) {
 }
 
 X509CertificatePtr X509Certificate::fromPem(std::string_view pem) {
-    ossl::BioPtr bio(ossl::check(BIO_new_mem_buf(pem.data(), narrow<int>(pem.size(), "PEM text")), "BIO_new_mem_buf"));
+    // An empty view may have no storage, which the memory BIO refuses.
+    ossl::BioPtr bio(
+        ossl::check(BIO_new_mem_buf(pem.empty() ? "" : pem.data(), narrow<int>(pem.size(), "PEM text")),
+                    "BIO_new_mem_buf"));
     ERR_clear_error();
     X509* x = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
     if (x == nullptr) {
@@ -264,7 +267,9 @@ X509CertificatePtr X509Certificate::fromPem(std::string_view pem) {
 }
 
 std::vector<X509CertificatePtr> X509Certificate::allFromPem(std::string_view pem) {
-    ossl::BioPtr bio(ossl::check(BIO_new_mem_buf(pem.data(), narrow<int>(pem.size(), "PEM text")), "BIO_new_mem_buf"));
+    ossl::BioPtr bio(
+        ossl::check(BIO_new_mem_buf(pem.empty() ? "" : pem.data(), narrow<int>(pem.size(), "PEM text")),
+                    "BIO_new_mem_buf"));
     std::vector<X509CertificatePtr> out;
     while (X509* x = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr))
         out.push_back(std::make_shared<const X509Certificate>(ossl::X509Ptr(x)));

@@ -136,6 +136,9 @@ TEST(X509Certificate, BadInputFails) {
     EXPECT_THROW(X509Certificate::fromDer(junk), platform::CertificateParsingError);
     EXPECT_THROW(X509Certificate::fromPem("no certificate here"), platform::CertificateParsingError);
     EXPECT_TRUE(X509Certificate::allFromPem("nothing").empty());
+    // A view with no storage behind it at all.
+    EXPECT_THROW(X509Certificate::fromPem(std::string_view()), platform::CertificateParsingError);
+    EXPECT_TRUE(X509Certificate::allFromPem(std::string_view()).empty());
     EXPECT_THROW(X509Certificate::allFromPem("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"),
                  platform::CertificateParsingError);
 }
