@@ -45,11 +45,7 @@ std::vector<std::uint8_t> digestInfo(DigestAlgorithm algorithm, std::span<const 
     ossl::check(X509_ALGOR_set0(identifier, OBJ_nid2obj(nidOf(algorithm)), V_ASN1_NULL, nullptr),
                 "X509_ALGOR_set0");
     ossl::check(ASN1_OCTET_STRING_set(value, hash.data(), narrow<int>(hash.size(), "digest")), "ASN1_OCTET_STRING_set");
-    unsigned char* der = nullptr;
-    const int length = ossl::check(i2d_X509_SIG(sig.get(), &der), "i2d_X509_SIG");
-    std::vector<std::uint8_t> out(der, der + length);
-    OPENSSL_free(der);
-    return out;
+    return ossl::encode(sig.get(), [](const auto* v, unsigned char** out) { return i2d_X509_SIG(v, out); }, "i2d_X509_SIG");
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
@@ -15,6 +16,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include "platform/CDeleter.hpp"
 #include "platform/Exception.hpp"
 
 namespace platform::ossl {
@@ -26,10 +28,7 @@ public:
 };
 
 template <auto Free>
-struct Deleter {
-    template <typename T>
-    void operator()(T* p) const noexcept { Free(p); }
-};
+using Deleter = platform::CDeleter<Free>;
 
 using X509Ptr = std::unique_ptr<X509, Deleter<X509_free>>;
 using X509CrlPtr = std::unique_ptr<X509_CRL, Deleter<X509_CRL_free>>;
@@ -70,6 +69,17 @@ T* check(T* p, std::string_view function) {
 inline int check(int rc, std::string_view function) {
     if (rc <= 0) throw OpenSslError(function);
     return rc;
+}
+
+// The DER of an OpenSSL object through its i2d function, in two passes so no
+// buffer of OpenSSL's is left to free. Throws OpenSslError(function).
+template <typename T, typename Encode>
+std::vector<std::uint8_t> encode(const T* value, Encode i2d, std::string_view function = "i2d") {
+    const int n = check(i2d(value, nullptr), function);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(n));
+    unsigned char* p = out.data();
+    check(i2d(value, &p), function);
+    return out;
 }
 
 // The text of an ASN.1 string type as UTF-8; empty when it cannot be converted.

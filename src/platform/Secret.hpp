@@ -25,6 +25,8 @@ public:
     ~Secret() { wipe(); }
 
     std::string_view view() const noexcept { return value_; }
+    // For C interfaces that take a terminated string.
+    const char* c_str() const noexcept { return value_.c_str(); }
     bool empty() const noexcept { return value_.empty(); }
     std::size_t size() const noexcept { return value_.size(); }
 

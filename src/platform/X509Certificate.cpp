@@ -28,15 +28,7 @@ std::string objectText(const ASN1_OBJECT* obj) {
     return big;
 }
 
-template <typename T, typename Encode>
-std::vector<std::uint8_t> encode(const T* value, Encode i2d) {
-    const int n = i2d(value, nullptr);
-    ossl::check(n, "i2d");
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(n));
-    unsigned char* p = out.data();
-    i2d(value, &p);
-    return out;
-}
+using ossl::encode;
 
 const char* rfc2253Keyword(int nid) {
     switch (nid) {
@@ -97,15 +89,14 @@ std::string avaText(const X509_NAME_ENTRY* entry) {
     if (keyword != nullptr && isDirectoryString(ASN1_STRING_type(data)))
         return std::string(keyword) + "=" + escapeValue(ossl::utf8Of(data));
     // Unknown attribute or non-string value: the value's DER in hex.
-    ASN1_TYPE* any = ASN1_TYPE_new();
+    ossl::Asn1TypePtr any(ASN1_TYPE_new());
     std::string digits;
-    if (any != nullptr) {
+    if (any) {
         ASN1_STRING* copy = ASN1_STRING_dup(data);
         if (copy != nullptr) {
-            ASN1_TYPE_set(any, ASN1_STRING_type(data), copy);
-            digits = hex::encode(encode(any, [](const ASN1_TYPE* t, unsigned char** p) { return i2d_ASN1_TYPE(t, p); }));
+            ASN1_TYPE_set(any.get(), ASN1_STRING_type(data), copy);
+            digits = hex::encode(encode(any.get(), [](const ASN1_TYPE* t, unsigned char** p) { return i2d_ASN1_TYPE(t, p); }));
         }
-        ASN1_TYPE_free(any);
     }
     return (keyword != nullptr ? std::string(keyword) : objectText(obj)) + "=#" + digits;
 }

@@ -23,7 +23,7 @@
 #include "platform/Resources.hpp"
 #include "platform/SystemProperties.hpp"
 #include "platform/keystore/KeyStoreError.hpp"
-#include "platform/keystore/nss/NssKeyStore.hpp"
+#include "platform/keystore/KeyStoreFactory.hpp"
 #include "platform/Ascii.hpp"
 
 namespace digitalsignatures::extension {
@@ -44,11 +44,30 @@ std::string systemName() {
     return ::uname(&u) == 0 ? u.sysname : "unknown";
 }
 
+// A database's primary password comes from the PIN dialog too.
+platform::PasswordSource passwordsOf(CallbackHandler* handler) {
+    if (handler == nullptr) return {};
+    return [handler]() -> std::optional<platform::Secret> {
+        PasswordCallback callback(pkcs11::PKCS11TokenKeyLookup::PIN_PROMPT, false);
+        try {
+            handler->handle(callback);
+        } catch (...) {
+            Utils::log("PIN request cancelled or failed: " + platform::messageOf(std::current_exception()));
+            return std::nullopt;
+        }
+        if (!callback.password || callback.password->empty()) return std::nullopt;
+        return std::move(callback.password);
+    };
+}
+
 // The personal store stands behind the Windows store type here; no backend
 // for the macOS keychain is built.
-std::unique_ptr<platform::KeyStore> openPlatformStore(std::string_view type) {
-    if (type == TalvorHostExtension::KEY_STORE_TYPE_WINDOWS) return std::make_unique<platform::NssKeyStore>();
-    throw platform::KeyStoreError(std::string(type) + " not found");
+TalvorHostExtension::StoreOpener platformStores(CallbackHandler* passwords) {
+    return [passwords](std::string_view type) {
+        platform::keystore::StoreSettings settings;
+        settings.passwords = passwordsOf(passwords);
+        return platform::keystore::openKeyStore(type, std::move(settings));
+    };
 }
 
 // Length as the extension's side counts characters: UTF-16 code units.
@@ -194,7 +213,7 @@ std::string forwardToPrimary(const std::string& message) {
 }  // namespace
 
 TalvorHostExtension::TalvorHostExtension(Services services)
-    : TalvorHostExtension(std::move(services), systemName(), openPlatformStore) {}
+    : TalvorHostExtension(services, systemName(), platformStores(services.passwords)) {}
 
 platform::SignatureScheme TalvorHostExtension::parseCryptAlg(const std::optional<std::string>& cryptAlg) {
     return cryptAlg && platform::ascii::equalsIgnoreCase(*cryptAlg, SIGN_ALG_SHA512) ? platform::SignatureScheme::SHA512_RSA
@@ -330,10 +349,12 @@ int TalvorHostExtension::main(int argc, const char* const* argv) {
     std::unique_ptr<TalvorHostExtension> host;
     try {
         host = std::make_unique<TalvorHostExtension>(Services{
-            caches, [&tokens](const platform::X509Certificate& certificate) {
+            caches,
+            [&tokens](const platform::X509Certificate& certificate) {
                 return std::shared_ptr<const pkcs11::CertificatePrivateKey>(
                     tokens.tryGetPrivateKeyFromWindowsPKCS11Token(certificate));
-            }});
+            },
+            &dialog});
     } catch (...) {
         std::string text = Utils::describe(std::current_exception());
         Utils::logText(text);

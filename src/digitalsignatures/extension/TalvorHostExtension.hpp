@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "digitalsignatures/extension/PasswordCallback.hpp"
 #include "digitalsignatures/extension/ReasonHolder.hpp"
 #include "digitalsignatures/extension/pkcs11/CertificatePrivateKey.hpp"
 #include "platform/SignatureScheme.hpp"
@@ -48,11 +49,13 @@ public:
         const platform::X509Certificate& certificate)>;
 
     // What the host works with beyond its store. main() wires the process's
-    // (the one CacheManager, the token lookup behind the PIN dialog); tests
-    // pass their own. An empty `tokens` has no token way.
+    // (the one CacheManager, the token lookup behind the PIN dialog, the
+    // dialog for the personal store's primary password); tests pass their
+    // own. An empty `tokens` has no token way; no `passwords`, no asking.
     struct Services {
         CacheManager& caches;
         TokenLookup tokens;
+        CallbackHandler* passwords = nullptr;
     };
 
     // Registers the crypto providers, detects the system and opens its store.

@@ -12,6 +12,7 @@
 #include "digitalsignatures/extension/pkcs11/PKCS11TokenKeyLookup.hpp"
 #include "platform/SystemProperties.hpp"
 #include "platform/keystore/KeyStoreError.hpp"
+#include "support/ScriptedPin.hpp"
 #include "support/SoftHsm.hpp"
 
 using namespace digitalsignatures::extension;
@@ -22,22 +23,7 @@ namespace {
 
 const std::string PIN = "123456";
 
-// Answers the PIN prompt from a script: a PIN, or a cancel.
-class ScriptedPin : public CallbackHandler {
-public:
-    std::deque<std::optional<std::string>> answers;
-    std::vector<std::string> prompts;
-
-    void handle(PasswordCallback& cb) override {
-        prompts.push_back(cb.prompt);
-        if (answers.empty() || !answers.front()) {
-            if (!answers.empty()) answers.pop_front();
-            throw platform::Exception(ModalPasswordCallbackHandler::CANCELED);
-        }
-        cb.password.emplace(*answers.front());
-        answers.pop_front();
-    }
-};
+using testenv::ScriptedPin;
 
 std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 

@@ -4,6 +4,7 @@
 
 #include "platform/Exception.hpp"
 #include "platform/X509Certificate.hpp"
+#include "platform/keystore/KeyStoreError.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
@@ -105,6 +106,112 @@ TEST_F(NssStore, SharedNicknamesGetDistinctAliases) {
     EXPECT_EQ(aliases[0], "Alice");
     EXPECT_EQ(aliases[1], "Alice (1)");
     EXPECT_NE(store.getCertificate("Alice")->getEncoded(), store.getCertificate("Alice (1)")->getEncoded());
+}
+
+// A second database: Carol (an EC key and its certificate) and Alice's
+// certificate without her key.
+void makeSecondDatabase(const std::string& d) {
+    auto r = run("cd " + d + " && set -e; mkdir db2;"
+                 " certutil -N -d sql:db2 --empty-password;"
+                 " openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout c.key -out c.pem"
+                 " -subj /CN=Carol -days 30;"
+                 " openssl pkcs12 -export -in c.pem -inkey c.key -name Carol -passout pass:p -out c.p12;"
+                 " pk12util -i c.p12 -d sql:db2 -W p;"
+                 " certutil -A -d sql:db2 -n Alice -t ,, -i a.pem;"
+                 " openssl x509 -in c.pem -pubkey -noout > c.pub");
+    ASSERT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(NssStore, TwoDatabasesInOneProcessNeverCross) {
+    makeSecondDatabase(tmp.path().string());
+    auto first = std::make_unique<platform::NssKeyStore>(tmp / "db");
+    platform::NssKeyStore second(tmp / "db2");
+    first->load(nullptr);
+    second.load(nullptr);
+    EXPECT_EQ(first->aliases(), (std::vector<std::string>{"Alice", "Bob"}));
+    EXPECT_EQ(second.aliases(), (std::vector<std::string>{"Alice", "Carol"}));
+    // The same certificate in both: only the first database has its key.
+    EXPECT_TRUE(first->isKeyEntry("Alice"));
+    EXPECT_FALSE(second.isKeyEntry("Alice"));
+    EXPECT_EQ(second.getKey("Alice", nullptr), nullptr);
+    EXPECT_FALSE(first->isKeyEntry("Carol"));
+
+    // The second stays usable when the first goes; its EC key signs.
+    first.reset();
+    auto key = second.getKey("Carol", nullptr);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->algorithm(), "EC");
+    const std::string content = "conteudo a assinar";
+    testenv::writeFile(tmp / "content", content);
+    const std::vector<std::uint8_t> data(content.begin(), content.end());
+    auto sig = key->sign(platform::SignatureScheme::SHA256_ECDSA, data);
+    testenv::writeFile(tmp / "sig", std::string(sig.begin(), sig.end()));
+    auto r = run("cd " + tmp.path().string() + " && openssl dgst -sha256 -verify c.pub -signature sig content");
+    EXPECT_EQ(r.status, 0) << r.output;
+    // NONEwithECDSA: the hash as given, the signature in DER.
+    ASSERT_EQ(run("cd " + tmp.path().string() + " && openssl dgst -sha256 -binary content > h").status, 0);
+    const std::string hash = testenv::readFile(tmp / "h");
+    sig = key->sign(platform::SignatureScheme::NONE_ECDSA, std::vector<std::uint8_t>(hash.begin(), hash.end()));
+    testenv::writeFile(tmp / "sig", std::string(sig.begin(), sig.end()));
+    r = run("cd " + tmp.path().string() + " && openssl pkeyutl -verify -pubin -inkey c.pub -in h -sigfile sig");
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(NssStore, APrimaryPasswordIsAskedWhenAKeyIsWanted) {
+    auto r = run("cd " + tmp.path().string() + " && set -e; mkdir pdb; echo segredo > pw;"
+                 " certutil -N -d sql:pdb -f pw; pk12util -i a.p12 -d sql:pdb -W p -k pw");
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    int asked = 0;
+    std::string answer = "segredo";
+    const auto source = [&]() -> std::optional<platform::Secret> {
+        ++asked;
+        return platform::Secret(answer);
+    };
+    {
+        // Nobody to ask: the certificates list, the key stays locked.
+        platform::NssKeyStore store(tmp / "pdb");
+        store.load(nullptr);
+        EXPECT_EQ(store.aliases(), std::vector<std::string>{"Alice"});
+        EXPECT_FALSE(store.isKeyEntry("Alice"));
+    }
+    {
+        // A wrong answer is asked again a bounded number of times.
+        answer = "errado";
+        platform::NssKeyStore store(tmp / "pdb", source);
+        store.load(nullptr);
+        EXPECT_FALSE(store.isKeyEntry("Alice"));
+        EXPECT_GE(asked, 1);
+        EXPECT_LE(asked, 3);
+    }
+    {
+        asked = 0;
+        answer = "segredo";
+        platform::NssKeyStore store(tmp / "pdb", source);
+        store.load(nullptr);
+        EXPECT_EQ(asked, 0);  // listing needs no login
+        EXPECT_TRUE(store.isKeyEntry("Alice"));
+        auto key = store.getKey("Alice", nullptr);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(asked, 1);
+        const std::string content = "conteudo";
+        testenv::writeFile(tmp / "content", content);
+        auto sig = key->sign(platform::SignatureScheme::SHA256_RSA, std::vector<std::uint8_t>(content.begin(), content.end()));
+        testenv::writeFile(tmp / "sig", std::string(sig.begin(), sig.end()));
+        r = run("cd " + tmp.path().string() + " && openssl dgst -sha256 -verify a.pub -signature sig content");
+        EXPECT_EQ(r.status, 0) << r.output;
+    }
+    {
+        // The password given to load() logs in at once; a wrong one fails there.
+        asked = 0;
+        platform::NssKeyStore store(tmp / "pdb", source);
+        platform::Secret right("segredo"), wrong("errado");
+        EXPECT_THROW(store.load(&wrong), platform::KeyStoreError);
+        EXPECT_THROW(store.aliases(), platform::KeyStoreError);
+        store.load(&right);
+        EXPECT_NE(store.getKey("Alice", nullptr), nullptr);
+        EXPECT_EQ(asked, 0);
+    }
 }
 
 }  // namespace

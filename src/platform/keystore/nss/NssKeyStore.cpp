@@ -1,10 +1,12 @@
 #include "platform/keystore/nss/NssKeyStore.hpp"
 
 #include <algorithm>
-#include <cctype>
-#include <tuple>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <mutex>
+#include <tuple>
 
 #include <cert.h>
 #include <cryptohi.h>
@@ -13,7 +15,9 @@
 #include <pk11pub.h>
 #include <prerror.h>
 #include <secerr.h>
+#include <secmod.h>
 
+#include "platform/CDeleter.hpp"
 #include "platform/Exception.hpp"
 #include "platform/X509Certificate.hpp"
 #include "platform/keystore/KeyStoreError.hpp"
@@ -32,43 +36,12 @@ std::string nssReason() {
 }
 
 [[noreturn]] void nssFail(std::string_view function) {
-    throw Exception(std::string(function) + " failed: " + nssReason());
+    throw KeyStoreError(std::string(function) + " failed: " + nssReason());
 }
 
-struct CertDeleter {
-    void operator()(CERTCertificate* c) const noexcept { CERT_DestroyCertificate(c); }
-};
-using CertPtr = std::unique_ptr<CERTCertificate, CertDeleter>;
-
-struct CertListDeleter {
-    void operator()(CERTCertList* l) const noexcept { CERT_DestroyCertList(l); }
-};
-
-// NSS names certificates on other tokens "Token Name:nickname", and those of
-// its own database too when the nickname holds a ":" (as "NAME:CPF" does).
-std::string aliasOf(const CERTCertificate* cert) {
-    std::string nick = cert->nickname ? cert->nickname : "";
-    if (nick.empty() && cert->subjectName) nick = cert->subjectName;
-    if (cert->slot != nullptr) {
-        std::string token = PK11_GetTokenName(cert->slot);
-        if (!token.empty() && nick.size() > token.size() && nick.compare(0, token.size(), token) == 0 &&
-            nick[token.size()] == ':') {
-            nick.erase(0, token.size() + 1);
-        }
-    }
-    return nick;
-}
-
-}  // namespace
-
-struct NssKeyStore::Context {
-    NSSInitContext* handle = nullptr;
-    ~Context() {
-        if (handle != nullptr) NSS_ShutdownContext(handle);
-    }
-};
-
-namespace {
+using CertPtr = std::unique_ptr<CERTCertificate, CDeleter<CERT_DestroyCertificate>>;
+using CertListPtr = std::unique_ptr<CERTCertList, CDeleter<CERT_DestroyCertList>>;
+using PrivateKeyPtr = std::unique_ptr<SECKEYPrivateKey, CDeleter<SECKEY_DestroyPrivateKey>>;
 
 // A SECItem whose data NSS allocated; freed with it.
 struct OwnedItem {
@@ -79,6 +52,99 @@ struct OwnedItem {
     ~OwnedItem() { SECITEM_FreeItem(&item, PR_FALSE); }
     std::vector<std::uint8_t> bytes() const { return {item.data, item.data + item.len}; }
 };
+
+// NSS itself, initialised without a database of its own while any store or
+// key needs it; each store opens its database beside it.
+class NssRuntime {
+public:
+    static std::shared_ptr<NssRuntime> acquire();
+    ~NssRuntime() {
+        std::lock_guard lock(mutex());
+        NSS_ShutdownContext(handle_);
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    NSSInitContext* handle_ = nullptr;
+};
+
+char* askPassword(PK11SlotInfo* slot, PRBool retry, void* arg);
+
+std::shared_ptr<NssRuntime> NssRuntime::acquire() {
+    static std::weak_ptr<NssRuntime> current;
+    std::lock_guard lock(mutex());
+    if (auto runtime = current.lock()) return runtime;
+    NSSInitContext* handle =
+        NSS_InitContext("", "", "", "", nullptr,
+                        NSS_INIT_READONLY | NSS_INIT_NOCERTDB | NSS_INIT_NOMODDB | NSS_INIT_FORCEOPEN |
+                            NSS_INIT_NOROOTINIT | NSS_INIT_OPTIMIZESPACE);
+    if (handle == nullptr) nssFail("NSS_InitContext");
+    // The function is NSS's one for the process; what it asks is per store
+    // (the argument NSS passes back is the store's context).
+    PK11_SetPasswordFunc(&askPassword);
+    std::shared_ptr<NssRuntime> runtime(new NssRuntime);
+    runtime->handle_ = handle;
+    current = runtime;
+    return runtime;
+}
+
+// NSS names certificates "Token Name:nickname".
+std::string aliasOf(const CERTCertificate* cert, std::string_view token) {
+    std::string nick = cert->nickname ? cert->nickname : "";
+    if (nick.empty() && cert->subjectName) nick = cert->subjectName;
+    if (!token.empty() && nick.size() > token.size() && nick.compare(0, token.size(), token) == 0 &&
+        nick[token.size()] == ':') {
+        nick.erase(0, token.size() + 1);
+    }
+    return nick;
+}
+
+}  // namespace
+
+struct NssKeyStore::Context {
+    static constexpr int MAX_ATTEMPTS = 3;
+
+    std::shared_ptr<NssRuntime> runtime;
+    PK11SlotInfo* slot = nullptr;
+    PasswordSource passwords;
+    std::mutex mutex;
+    int attempts = 0;  // passwords asked for the current login
+
+    Context(std::shared_ptr<NssRuntime> r, PK11SlotInfo* s, PasswordSource p)
+        : runtime(std::move(r)), slot(s), passwords(std::move(p)) {}
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    ~Context() {
+        SECMOD_CloseUserDB(slot);
+        PK11_FreeSlot(slot);
+    }
+
+    // What NSS asks when a key of this slot needs the login; a null answer
+    // ends the login attempt.
+    char* password(bool retry) {
+        std::lock_guard lock(mutex);
+        attempts = retry ? attempts + 1 : 1;
+        if (!passwords || attempts > MAX_ATTEMPTS) return nullptr;
+        std::optional<Secret> answer = passwords();
+        if (!answer) return nullptr;
+        const auto text = answer->view();
+        char* out = static_cast<char*>(PORT_Alloc(text.size() + 1));  // NSS wipes and frees it
+        if (out == nullptr) return nullptr;
+        std::memcpy(out, text.data(), text.size());
+        out[text.size()] = '\0';
+        return out;
+    }
+};
+
+namespace {
+
+char* askPassword(PK11SlotInfo*, PRBool retry, void* arg) {
+    if (arg == nullptr) return nullptr;
+    return static_cast<NssKeyStore::Context*>(arg)->password(retry == PR_TRUE);
+}
 
 SECOidTag signatureTag(SignatureScheme scheme) {
     switch (scheme) {
@@ -92,19 +158,16 @@ SECOidTag signatureTag(SignatureScheme scheme) {
         case SignatureScheme::SHA512_ECDSA: return SEC_OID_ANSIX962_ECDSA_SHA512_SIGNATURE;
         default: break;
     }
-    throw Exception(std::string(algorithmName(scheme)) + " Signature not available");
+    throw KeyStoreError(std::string(algorithmName(scheme)) + " Signature not available");
 }
 
 class NssPrivateKey final : public PrivateKey {
 public:
-    NssPrivateKey(std::shared_ptr<NssKeyStore::Context> context, SECKEYPrivateKey* key)
-        : context_(std::move(context)), key_(key) {}
-    ~NssPrivateKey() override { SECKEY_DestroyPrivateKey(key_); }
-    NssPrivateKey(const NssPrivateKey&) = delete;
-    NssPrivateKey& operator=(const NssPrivateKey&) = delete;
+    NssPrivateKey(std::shared_ptr<NssKeyStore::Context> context, PrivateKeyPtr key)
+        : context_(std::move(context)), key_(std::move(key)) {}
 
     std::string algorithm() const override {
-        switch (SECKEY_GetPrivateKeyType(key_)) {
+        switch (SECKEY_GetPrivateKeyType(key_.get())) {
             case rsaKey: return "RSA";
             case ecKey: return "EC";
             case dsaKey: return "DSA";
@@ -116,7 +179,8 @@ public:
         requireKeyAlgorithm(scheme, algorithm());
         if (!digestOf(scheme)) return signAsItStands(scheme, data);
         OwnedItem out;
-        if (SEC_SignData(&out.item, data.data(), narrow<int>(data.size(), "data to sign"), key_, signatureTag(scheme)) !=
+        if (SEC_SignData(&out.item, data.data(), narrow<int>(data.size(), "data to sign"), key_.get(),
+                         signatureTag(scheme)) !=
             SECSuccess) {
             nssFail("SEC_SignData");
         }
@@ -127,12 +191,12 @@ private:
     // The NONE rows: the bytes signed as given; DSA and ECDSA come out of NSS
     // as r || s and are DER encoded, as their identifiers expect.
     std::vector<std::uint8_t> signAsItStands(SignatureScheme scheme, std::span<const std::uint8_t> data) const {
-        const int length = PK11_SignatureLen(key_);
+        const int length = PK11_SignatureLen(key_.get());
         if (length <= 0) nssFail("PK11_SignatureLen");
         std::vector<std::uint8_t> sig(static_cast<std::size_t>(length));
         SECItem out{siBuffer, sig.data(), narrow<unsigned>(sig.size(), "signature")};
         SECItem in{siBuffer, const_cast<unsigned char*>(data.data()), narrow<unsigned>(data.size(), "data to sign")};
-        if (PK11_Sign(key_, &out, &in) != SECSuccess) nssFail("PK11_Sign");
+        if (PK11_Sign(key_.get(), &out, &in) != SECSuccess) nssFail("PK11_Sign");
         sig.resize(out.len);
         if (scheme == SignatureScheme::NONE_RSA) return sig;
         OwnedItem der;
@@ -140,55 +204,75 @@ private:
         return der.bytes();
     }
 
-    std::shared_ptr<NssKeyStore::Context> context_;
-    SECKEYPrivateKey* key_;
+    std::shared_ptr<NssKeyStore::Context> context_;  // declared first: outlives the key
+    PrivateKeyPtr key_;
 };
 
 }  // namespace
 
-NssKeyStore::NssKeyStore(std::optional<std::filesystem::path> databaseDir)
-    : dir_(databaseDir ? *databaseDir : defaultDatabaseDir()) {}
+struct NssKeyStore::Entry {
+    std::string alias;
+    std::vector<std::uint8_t> der;
+    CertPtr cert;
+};
 
-NssKeyStore::~NssKeyStore() = default;
+NssKeyStore::NssKeyStore(std::optional<std::filesystem::path> databaseDir, PasswordSource passwords)
+    : dir_(databaseDir ? *databaseDir : defaultDatabaseDir()), passwords_(std::move(passwords)) {}
+
+NssKeyStore::~NssKeyStore() {
+    entries_.clear();  // their certificates go before the slot
+}
 
 std::filesystem::path NssKeyStore::defaultDatabaseDir() {
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home && *home ? home : "/") / ".pki" / "nssdb";
 }
 
-void NssKeyStore::load(const Secret* /*password*/) {
+void NssKeyStore::load(const Secret* password) {
     entries_.clear();
     context_.reset();
-    loaded_ = true;
+    loaded_ = false;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(dir_ / "cert9.db", ec)) return;  // no database: empty store
+    if (!std::filesystem::is_regular_file(dir_ / "cert9.db", ec)) {
+        loaded_ = true;  // no database: an empty store
+        return;
+    }
 
-    auto context = std::make_shared<Context>();
-    std::string config = "sql:" + dir_.string();
-    context->handle = NSS_InitContext(config.c_str(), "", "", "", nullptr,
-                                      NSS_INIT_READONLY | NSS_INIT_NOROOTINIT | NSS_INIT_OPTIMIZESPACE);
-    if (context->handle == nullptr) {
-        loaded_ = false;
-        nssFail("NSS_InitContext");
+    auto runtime = NssRuntime::acquire();
+    // Every opening is a slot of its own, named apart from the others.
+    static std::atomic<unsigned> openings{0};
+    const std::string token = "talvor-" + std::to_string(++openings);
+    std::string dir = dir_.string();
+    if (dir.find('\'') != std::string::npos) throw KeyStoreError("Unsupported database folder name: " + dir);
+    const std::string spec = "configdir='sql:" + dir + "' tokenDescription='" + token + "' flags=readOnly";
+    PK11SlotInfo* slot = SECMOD_OpenUserDB(spec.c_str());
+    if (slot == nullptr) nssFail("SECMOD_OpenUserDB");
+    auto context = std::make_shared<Context>(std::move(runtime), slot, passwords_);
+
+    if (password != nullptr && PK11_NeedLogin(slot) && !PK11_IsLoggedIn(slot, context.get())) {
+        if (PK11_CheckUserPassword(slot, password->c_str()) != SECSuccess) nssFail("PK11_CheckUserPassword");
     }
-    std::unique_ptr<CERTCertList, CertListDeleter> list(PK11_ListCerts(PK11CertListUnique, nullptr));
-    if (!list) {
-        loaded_ = false;
-        nssFail("PK11_ListCerts");
-    }
+
+    CertListPtr list(PK11_ListCertsInSlot(slot));
+    if (!list) nssFail("PK11_ListCertsInSlot");
+    std::vector<Entry> entries;
     for (CERTCertListNode* node = CERT_LIST_HEAD(list.get()); !CERT_LIST_END(node, list.get());
          node = CERT_LIST_NEXT(node)) {
-        const CERTCertificate* cert = node->cert;
-        entries_.push_back({aliasOf(cert), std::vector<std::uint8_t>(cert->derCert.data, cert->derCert.data + cert->derCert.len), nullptr});
+        CERTCertificate* cert = node->cert;
+        entries.push_back({aliasOf(cert, token),
+                           std::vector<std::uint8_t>(cert->derCert.data, cert->derCert.data + cert->derCert.len),
+                           CertPtr(CERT_DupCertificate(cert))});
     }
-    std::sort(entries_.begin(), entries_.end(),
+    std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return std::tie(a.alias, a.der) < std::tie(b.alias, b.der); });
     std::map<std::string, int> seen;
-    for (Entry& e : entries_) {
+    for (Entry& e : entries) {
         int n = seen[e.alias]++;
         if (n > 0) e.alias += " (" + std::to_string(n) + ")";
     }
     context_ = std::move(context);
+    entries_ = std::move(entries);
+    loaded_ = true;
 }
 
 void NssKeyStore::requireLoaded() const {
@@ -208,47 +292,30 @@ std::vector<std::string> NssKeyStore::aliases() const {
     return out;
 }
 
-const NssKeyStore::Entry& NssKeyStore::entry(std::string_view alias) const {
-    static const Entry none{};
+const NssKeyStore::Entry* NssKeyStore::entry(std::string_view alias) const {
     requireLoaded();
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.alias == alias; });
-    return it == entries_.end() ? none : *it;
+    return it == entries_.end() ? nullptr : &*it;
 }
 
 std::shared_ptr<const X509Certificate> NssKeyStore::getCertificate(std::string_view alias) const {
-    const Entry& e = entry(alias);
-    if (e.der.empty()) return nullptr;
-    return X509Certificate::fromDer(e.der);
+    const Entry* e = entry(alias);
+    return e ? X509Certificate::fromDer(e->der) : nullptr;
 }
-
-namespace {
-
-CertPtr findCert(const std::vector<std::uint8_t>& der) {
-    SECItem item{siBuffer, const_cast<unsigned char*>(der.data()), narrow<unsigned>(der.size(), "certificate DER")};
-    return CertPtr(CERT_FindCertByDERCert(CERT_GetDefaultCertDB(), &item));
-}
-
-}  // namespace
 
 bool NssKeyStore::isKeyEntry(std::string_view alias) const {
-    const Entry& e = entry(alias);
-    if (e.der.empty()) return false;
-    CertPtr cert = findCert(e.der);
-    if (!cert) return false;
-    PK11SlotInfo* slot = PK11_KeyForCertExists(cert.get(), nullptr, nullptr);
-    if (slot == nullptr) return false;
-    PK11_FreeSlot(slot);
-    return true;
+    const Entry* e = entry(alias);
+    if (e == nullptr) return false;
+    // The key must be in this store's own slot, not merely somewhere in the process.
+    return PrivateKeyPtr(PK11_FindPrivateKeyFromCert(context_->slot, e->cert.get(), context_.get())) != nullptr;
 }
 
 std::shared_ptr<const PrivateKey> NssKeyStore::getKey(std::string_view alias, const Secret* /*password*/) const {
-    const Entry& e = entry(alias);
-    if (e.der.empty()) return nullptr;
-    CertPtr cert = findCert(e.der);
-    if (!cert) return nullptr;
-    SECKEYPrivateKey* key = PK11_FindKeyByAnyCert(cert.get(), nullptr);
-    if (key == nullptr) return nullptr;
-    return std::make_shared<NssPrivateKey>(context_, key);
+    const Entry* e = entry(alias);
+    if (e == nullptr) return nullptr;
+    PrivateKeyPtr key(PK11_FindPrivateKeyFromCert(context_->slot, e->cert.get(), context_.get()));
+    if (!key) return nullptr;
+    return std::make_shared<NssPrivateKey>(context_, std::move(key));
 }
 
 }  // namespace platform

@@ -27,11 +27,7 @@ std::vector<std::uint8_t> derOfRs(const std::vector<std::uint8_t>& rs) {
     ossl::check(ECDSA_SIG_set0(sig.get(), r.get(), s.get()), "ECDSA_SIG_set0");
     r.release();
     s.release();
-    unsigned char* der = nullptr;
-    const int length = ossl::check(i2d_ECDSA_SIG(sig.get(), &der), "i2d_ECDSA_SIG");
-    std::vector<std::uint8_t> out(der, der + length);
-    OPENSSL_free(der);
-    return out;
+    return ossl::encode(sig.get(), [](const auto* v, unsigned char** out) { return i2d_ECDSA_SIG(v, out); }, "i2d_ECDSA_SIG");
 }
 
 }  // namespace
