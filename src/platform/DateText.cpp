@@ -80,8 +80,16 @@ std::unique_ptr<icu::Calendar> localCalendar(const icu::Locale& locale) {
     return calendar;
 }
 
+// Literal text for ICU. Quotes at its start go outside the quoted section:
+// '''' would read as two quotes, not as one quote quoted.
 std::string quote(std::string_view text) {
-    std::string out = "'";
+    std::string out;
+    while (!text.empty() && text.front() == '\'') {
+        out += "''";
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return out;
+    out += '\'';
     for (char c : text) {
         out += c;
         if (c == '\'') out += '\'';
@@ -289,19 +297,22 @@ private:
         };
         std::int32_t value = 0;
         switch (letter) {
-        case 'y':
-        case 'Y':
-        case 'u': {
+        case 'u':  // day of the week, Monday 1 to Sunday 7
             if (!readNumber(value)) return fail(position);
-            if (letter != 'u' && count <= 2 && position - actualStart == 2 && isDigit(text_[actualStart]) &&
+            set(UCAL_DAY_OF_WEEK, value == 7 ? UCAL_SUNDAY : value + 1);
+            return position;
+        case 'y':
+        case 'Y': {
+            if (!readNumber(value)) return fail(position);
+            if (count <= 2 && position - actualStart == 2 && isDigit(text_[actualStart]) &&
                 isDigit(text_[actualStart + 1])) {
                 centuryStartYear();
                 std::int32_t ambiguous = centuryStartYear_ % 100;
                 ambiguousYear_ = value == ambiguous;
                 value += (centuryStartYear_ / 100) * 100 + (value < ambiguous ? 100 : 0);
             }
-            set(letter == 'y' ? UCAL_YEAR : letter == 'Y' ? UCAL_YEAR_WOY : UCAL_EXTENDED_YEAR, value);
-            if (letter != 'u') year_ = writes_.size() - 1;
+            set(letter == 'y' ? UCAL_YEAR : UCAL_YEAR_WOY, value);
+            year_ = writes_.size() - 1;
             return position;
         }
         case 'M':
@@ -413,27 +424,59 @@ private:
 std::string formatDate(std::string_view pattern, DateValue when, std::string_view localeTag) {
     const auto elements = compile(pattern);
     const auto millis = when.time_since_epoch().count();
-    // Milliseconds are written as a number, not as a fraction of a second.
-    std::int64_t milliOfSecond = millis % 1000;
-    if (milliOfSecond < 0) milliOfSecond += 1000;
-    // Literal runs go in one quoted section: two sections side by side would
-    // read as an escaped quote.
+    const icu::Locale locale = localeFor(localeTag);
+    auto padded = [](std::int64_t value, int count) {
+        std::string digits = std::to_string(value);
+        if (digits.size() < static_cast<std::size_t>(count)) digits.insert(0, count - digits.size(), '0');
+        return digits;
+    };
+    // Where a letter means something else to ICU, the field is written here;
+    // where a longer run asks ICU for a form the classic formatter does not
+    // have (narrow names, other zone styles), the run is shortened.
     std::string icuPattern, literal;
     for (const Element& e : elements) {
         if (e.letter == 0) {
             literal += e.literal;
-        } else if (e.letter == 'S') {
-            std::string digits = std::to_string(milliOfSecond);
-            if (digits.size() < static_cast<std::size_t>(e.count)) digits.insert(0, e.count - digits.size(), '0');
-            literal += digits;
-        } else {
-            if (!literal.empty()) icuPattern += quote(literal);
-            literal.clear();
-            icuPattern.append(static_cast<std::size_t>(e.count), e.letter);
+            continue;
         }
+        int count = e.count;
+        switch (e.letter) {
+        case 'S': {  // milliseconds as a number, not a fraction of a second
+            std::int64_t milliOfSecond = millis % 1000;
+            literal += padded(milliOfSecond < 0 ? milliOfSecond + 1000 : milliOfSecond, count);
+            continue;
+        }
+        case 'u': {  // day of the week, Monday 1 to Sunday 7
+            auto calendar = localCalendar(locale);
+            UErrorCode status = U_ZERO_ERROR;
+            calendar->setTime(static_cast<UDate>(millis), status);
+            const std::int32_t day = calendar->get(UCAL_DAY_OF_WEEK, status);
+            intl::check(status, "Calendar");
+            literal += padded((day + 5) % 7 + 1, count);
+            continue;
+        }
+        case 'X':
+            if (count > 3) throw std::invalid_argument("invalid ISO 8601 format: length=" + std::to_string(count));
+            break;
+        case 'a':
+        case 'G':  // the short era name whatever the count
+        case 'Z':
+            count = 1;
+            break;
+        case 'E':
+        case 'M':
+        case 'L':
+        case 'z':
+            count = std::min(count, 4);
+            break;
+        default:
+            break;
+        }
+        if (!literal.empty()) icuPattern += quote(literal);
+        literal.clear();
+        icuPattern.append(static_cast<std::size_t>(count), e.letter);
     }
     if (!literal.empty()) icuPattern += quote(literal);
-    const icu::Locale locale = localeFor(localeTag);
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat format(intl::fromUtf8(icuPattern), locale, status);
     intl::checkPattern(status, "SimpleDateFormat", pattern);

@@ -3,6 +3,9 @@
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <pugixml.hpp>
@@ -171,41 +174,82 @@ std::string_view doctypeName(std::string_view value) {
 }
 
 
-// A character reference to a surrogate ("&#xd83d;&#xde00;", as Java's
-// writer spells characters beyond U+FFFF) reaches us as the three-byte form
-// of each half; a pair becomes its character, a lone half U+FFFD.
-std::string joinSurrogates(std::string_view text) {
-    auto half = [&](std::size_t at, unsigned char low, unsigned char high) -> int {
-        if (at + 3 > text.size() || static_cast<unsigned char>(text[at]) != 0xED) return -1;
-        const auto b1 = static_cast<unsigned char>(text[at + 1]);
-        const auto b2 = static_cast<unsigned char>(text[at + 2]);
-        if (b1 < low || b1 > high || (b2 & 0xC0) != 0x80) return -1;
-        return ((b1 & 0x0F) << 6) | (b2 & 0x3F);
-    };
-    if (text.find('\xED') == std::string_view::npos) return std::string(text);
+bool isNameCharacter(char c, bool first) {
+    const auto u = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || u >= 0x80 ||
+           (!first && ((c >= '0' && c <= '9') || c == '.' || c == '-'));
+}
+
+// The code of a character reference's digits ("65", "x41"), or -1.
+long characterCode(std::string_view reference) {
+    const bool hexadecimal = reference.starts_with("x");
+    const std::string_view digits = reference.substr(hexadecimal ? 1 : 0);
+    std::uint32_t code = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hexadecimal ? 16 : 10);
+    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() || code > 0x10FFFF) return -1;
+    return static_cast<long>(code);
+}
+
+// Character and entity references of text or of an attribute value, as the
+// JDK's reader resolves them: every character reference, NUL included,
+// stands for its character (two that name the halves of a surrogate pair,
+// as Java's writer spells characters beyond U+FFFF, for the pair's
+// character; a lone half is U+FFFD); a reference to an entity that no
+// declaration defines is skipped in text and refused in an attribute.
+std::string resolveReferences(std::string_view raw, bool attribute) {
+    static constexpr std::pair<std::string_view, char> predefined[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const int high = half(i, 0xA0, 0xAF);
-        const int low = half(i, 0xB0, 0xBF);
-        if (high >= 0) {
-            const int next = half(i + 3, 0xB0, 0xBF);
-            if (next >= 0) {
-                utf8::append(out, 0x10000 + (static_cast<char32_t>(high) << 10) + static_cast<char32_t>(next));
-                i += 6;
-            } else {
-                utf8::append(out, 0xFFFD);
-                i += 3;
-            }
-        } else if (low >= 0) {
-            utf8::append(out, 0xFFFD);
-            i += 3;
-        } else {
-            out += text[i++];
+    long pendingHigh = -1;  // a high surrogate waiting for its low half
+    auto flushHigh = [&] {
+        if (pendingHigh >= 0) utf8::append(out, 0xFFFD);
+        pendingHigh = -1;
+    };
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '&') {
+            flushHigh();
+            out += raw[i];
+            continue;
         }
+        const std::size_t semicolon = raw.find(';', i + 1);
+        if (semicolon == std::string_view::npos) invalid("unterminated reference");
+        const std::string_view name = raw.substr(i + 1, semicolon - i - 1);
+        i = semicolon;
+        if (name.starts_with("#")) {
+            const long code = characterCode(name.substr(1));
+            if (code < 0) invalid("malformed character reference &" + std::string(name) + ";");
+            if (code >= 0xDC00 && code <= 0xDFFF && pendingHigh >= 0) {
+                utf8::append(out, static_cast<char32_t>(0x10000 + ((pendingHigh - 0xD800) << 10) + (code - 0xDC00)));
+                pendingHigh = -1;
+                continue;
+            }
+            flushHigh();
+            if (code >= 0xD800 && code <= 0xDBFF) {
+                pendingHigh = code;
+            } else {
+                utf8::append(out, static_cast<char32_t>(code));  // a lone low half becomes U+FFFD
+            }
+            continue;
+        }
+        flushHigh();
+        if (name.empty() || !isNameCharacter(name.front(), true) ||
+            !std::all_of(name.begin() + 1, name.end(), [](char c) { return isNameCharacter(c, false); })) {
+            invalid("malformed reference &" + std::string(name) + ";");
+        }
+        bool known = false;
+        for (const auto& [entity, c] : predefined) {
+            if (entity == name) {
+                out += c;
+                known = true;
+            }
+        }
+        if (!known && attribute) invalid("entity " + std::string(name) + " is not declared");
     }
+    flushHigh();
     return out;
 }
+
+bool isBlankText(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 // ---- writing ----
 
@@ -357,9 +401,12 @@ void readText(std::u16string_view text, const PairSink& sink) {
 void readXml(std::string_view document, const PairSink& sink) {
     std::string utf8 = toUtf8(document, detectEncoding(document));
     pugi::xml_document doc;
-    constexpr unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
-                                 pugi::parse_wconv_attribute | pugi::parse_ws_pcdata |
-                                 pugi::parse_declaration | pugi::parse_doctype;
+    // References are resolved here, not by pugixml, which keeps unknown
+    // entities as text and cuts values at a NUL. As a fragment, text around
+    // the root element stays in the tree to be refused.
+    constexpr unsigned options = pugi::parse_cdata | pugi::parse_eol | pugi::parse_wconv_attribute |
+                                 pugi::parse_ws_pcdata | pugi::parse_declaration | pugi::parse_doctype |
+                                 pugi::parse_fragment;
     pugi::xml_parse_result result =
         doc.load_buffer(utf8.data(), utf8.size(), options, pugi::encoding_utf8);
     if (!result) invalid(std::string(result.description()) + " at offset " + std::to_string(result.offset));
@@ -377,38 +424,40 @@ void readXml(std::string_view document, const PairSink& sink) {
                 if (std::strchr(node.value(), '[') != nullptr) invalid("internal DTD subset");
                 if (doctypeName(node.value()) != "properties") invalid("document type is not properties");
                 break;
+            case pugi::node_pcdata:
+            case pugi::node_cdata:
+                if (!isBlankText(node.value())) invalid("text outside the root element");
+                break;
             default:
-                break;  // declaration, white space around the root
+                break;  // declaration, comments, processing instructions
         }
     }
     if (!root || std::strcmp(root.name(), "properties") != 0) invalid("root element is not properties");
 
     std::vector<Entry> pairs;  // given only once the whole document is known good
-    bool sawEntry = false;
     bool sawComment = false;
     for (pugi::xml_node node : root.children()) {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-            if (std::string_view(node.value()).find_first_not_of(" \t\r\n") != std::string_view::npos) {
-                invalid("text outside an entry");
-            }
+        if (node.type() == pugi::node_pcdata) {
+            resolveReferences(node.value(), false);  // checked, then ignored as the JDK ignores text between entries
             continue;
         }
         if (node.type() != pugi::node_element) continue;
         std::string_view name = node.name();
-        if (name == "comment" && !sawEntry && !sawComment) {
+        if (name == "comment") {
+            if (sawComment) invalid("more than one comment element");
             sawComment = true;
             continue;
         }
         if (name != "entry") invalid("unexpected element " + std::string(name));
-        sawEntry = true;
         pugi::xml_attribute key = node.attribute("key");
         if (!key) invalid("entry without key");
         std::string value;
         for (pugi::xml_node part : node.children()) {
             if (part.type() == pugi::node_element) invalid("element inside an entry");
-            if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata) value += part.value();
+            if (part.type() == pugi::node_pcdata) value += resolveReferences(part.value(), false);
+            if (part.type() == pugi::node_cdata) value += part.value();
         }
-        pairs.emplace_back(joinSurrogates(key.value()), joinSurrogates(value));
+        pairs.emplace_back(resolveReferences(key.value(), true), std::move(value));
     }
     for (auto& [k, v] : pairs) sink(std::move(k), std::move(v));
 }

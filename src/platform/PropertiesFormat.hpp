@@ -31,8 +31,12 @@ void readText(std::u16string_view characters, const PairSink& sink);
 // One XML properties document in the encoding it declares (UTF-8 when it
 // declares none). A document type declaration is checked by name only:
 // nothing is fetched, and an internal subset (which could declare entities)
-// is refused. A document that is no well-formed properties document raises
-// IoError "Invalid properties document: ..." before any pair is given.
+// is refused. References resolve as the JDK's reader resolves them (&#0;
+// included; an undeclared entity is skipped in text, refused in a key);
+// text between the entries is ignored, one comment element may stand
+// anywhere among them. A document that is no well-formed properties
+// document raises IoError "Invalid properties document: ..." before any
+// pair is given.
 void readXml(std::string_view document, const PairSink& sink);
 
 // The text format as ISO 8859-1 bytes, every character outside printable

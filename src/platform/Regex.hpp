@@ -2,11 +2,15 @@
 // Regular expressions in the Java dialect, over PCRE2 (UTF-8 texts).
 //
 // Compiled with Java's defaults: no flags means case-sensitive, '.' stops at
-// every line terminator (\n, \r, \r\n, U+0085, U+2028, U+2029), '^'/'$' bind
-// to the whole input, \d \w \s are ASCII. Java spellings are understood:
-// \uXXXX (surrogate pairs too), \p{Alpha} and the other US-ASCII classes,
-// \p{IsLatin}; inline flags u, d and U are ignored. Nested classes and class
-// intersections ([a[b]], [a&&b]) are refused rather than read differently.
+// every line terminator (\n, \r, \r\n, U+0085, U+2028, U+2029; \n alone
+// under (?d)), '^'/'$' bind to the whole input, \d \w \s are ASCII while
+// \b sees letters and digits of every script. Java spellings are understood:
+// \uXXXX (surrogate pairs too), \0ooo octal, \cX, \N{name}, back references
+// read digit by digit while the group exists, \p{Alpha} and the other
+// US-ASCII classes, \p{IsLatin}, \p{InGreek}, \p{gc=Lu}, case-insensitive
+// \p{Lu}; inline flags u and U are ignored. Nested classes, class
+// intersections ([a[b]], [a&&b]) and look-behinds without one fixed length
+// ((?<=a{1,3})) are refused rather than read differently.
 // CASE_INSENSITIVE folds beyond ASCII too.
 // A Regex is immutable and may be shared between threads.
 #include <concepts>

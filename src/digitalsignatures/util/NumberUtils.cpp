@@ -35,12 +35,50 @@ std::string_view trimControls(std::string_view text) { return platform::ascii::t
 
 // ---- decimal formatter ----
 
-std::unique_ptr<icu::DecimalFormat> decimalFormat(std::string_view pattern) {
+// The pattern as ICU should read it. Java refuses an exponent without
+// digits ("0.0E", "0.0E+0"), which ICU reads otherwise, and ignores grouping
+// in an exponent pattern, which ICU refuses.
+std::string javaPattern(std::string_view pattern) {
+    std::string out(pattern);
+    bool quoted = false, numeric = false;
+    std::vector<std::size_t> grouping;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i];
+        if (c == '\'') {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (c == ';') {
+            break;  // the negative part takes its numbers from the positive one
+        } else if (std::string_view("0123456789#,.").find(c) != std::string_view::npos) {
+            numeric = true;
+            if (c == ',') grouping.push_back(i);
+        } else if (c == 'E' && numeric) {
+            if (i + 1 >= out.size() || out[i + 1] != '0') {
+                throw std::invalid_argument("Malformed exponential pattern \"" + std::string(pattern) + "\"");
+            }
+            for (auto at = grouping.rbegin(); at != grouping.rend(); ++at) out.erase(*at, 1);
+            break;
+        } else if (numeric) {
+            break;  // the suffix
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<icu::DecimalFormat> decimalFormat(std::string_view javaSpelling) {
+    const std::string pattern = javaPattern(javaSpelling);
     UErrorCode status = U_ZERO_ERROR;
     icu::DecimalFormatSymbols symbols(icu::Locale::getDefault(), status);
     intl::check(status, "DecimalFormatSymbols");
+    // Nothing goes between a currency code and the digits ("BRL1.234,50").
+    for (bool before : {true, false}) {
+        symbols.setPatternForCurrencySpacing(UNUM_CURRENCY_INSERT, before, icu::UnicodeString());
+    }
     auto format = std::make_unique<icu::DecimalFormat>(intl::fromUtf8(pattern), symbols, status);
-    intl::checkPattern(status, "DecimalFormat", pattern);
+    intl::checkPattern(status, "DecimalFormat", javaSpelling);
+    // One group size throughout, the last interval's: "#,##,##0" groups by three.
+    format->setSecondaryGroupingSize(0);
     return format;
 }
 
@@ -326,7 +364,10 @@ std::optional<NumberUtils::Number> NumberUtils::parse(std::optional<std::string_
         return intl::toUtf8(symbols.getConstSymbol(s));
     };
     const std::string decimal = symbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
-    const std::string grouping = symbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol);
+    // A pattern without grouping reads no grouping separator: "1.000" under
+    // "0" is 1.
+    const std::string grouping =
+        format->isGroupingUsed() ? symbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol) : std::string();
     const std::string minus = symbol(icu::DecimalFormatSymbols::kMinusSignSymbol);
     const std::string exponentMark = symbol(icu::DecimalFormatSymbols::kExponentialSymbol);
     const std::string nan = symbol(icu::DecimalFormatSymbols::kNaNSymbol);
@@ -370,7 +411,6 @@ std::optional<NumberUtils::Number> NumberUtils::parse(std::optional<std::string_
         infinite = true;
         position += infinity.size();
     } else {
-        const std::size_t start = position;
         bool sawDecimal = false, sawDigit = false;
         std::int64_t integerDigits = 0, exponent = 0;
         std::optional<std::size_t> backup;  // a grouping separator counts only when a digit follows
@@ -423,7 +463,7 @@ std::optional<NumberUtils::Number> NumberUtils::parse(std::optional<std::string_
             }
         }
         if (backup) position = *backup;
-        if (!sawDigit) unparseable(text, start);
+        if (!sawDigit) unparseable(text, 0);  // the index where reading began, before any sign
         while (!number.digits.empty() && number.digits.back() == '0') number.digits.pop_back();
         number.decimalAt = integerDigits + exponent;
     }

@@ -188,10 +188,11 @@ TEST(NumberUtilsParse, FailuresCarryTheIndex) {
     EXPECT_EQ(parseErrorAt("abc", "###,##0"), 0u);
     EXPECT_EQ(parseErrorAt(" 12", "###,##0"), 0u);
     EXPECT_EQ(parseErrorAt("+12", "###,##0"), 0u);
-    EXPECT_EQ(parseErrorAt("-x", "###,##0"), 1u);
+    EXPECT_EQ(parseErrorAt("-x", "###,##0"), 0u);  // no digits: where reading began
     EXPECT_EQ(parseErrorAt("62", "0%"), 2u);
     EXPECT_EQ(parseErrorAt("(12", "#,##0;(#,##0)"), 3u);
-    EXPECT_EQ(parseErrorAt("R$ x", "'R$ '0"), 3u);
+    EXPECT_EQ(parseErrorAt("R$ x", "'R$ '0"), 0u);
+    EXPECT_EQ(parseErrorAt("5 lb", "0 'kg'"), 1u);  // the suffix fails after the digits
     EXPECT_THROW(NumberUtils::parse("1", "'bad"), std::invalid_argument);
 }
 
