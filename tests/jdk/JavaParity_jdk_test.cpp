@@ -650,7 +650,7 @@ std::string ourProperties(const Case& c) {
         return propertiesText(PropertiesReader::getPlainTextInstance().getProperties(in));
     } catch (const digitalsignatures::ExecutionException&) {
         return "error";
-    } catch (const std::invalid_argument&) {
+    } catch (const platform::ParseError&) {  // a malformed \uXXXX, unwrapped as the JDK's
         return "error";
     }
 }
