@@ -25,8 +25,11 @@ std::optional<DateValue> parseDateLenient(std::string_view pattern, std::string_
 
 // The same with a locale for names and markers, as a language tag ("pt-BR",
 // "en-US"); the empty tag is the default locale. Pattern letters outside
-// UTS #35 and unterminated quotes are invalid arguments; "S" counts
-// milliseconds, zero-padded to the letter count.
+// UTS #35 and unterminated quotes are invalid arguments. Letters keep the
+// classic formatter's meaning: "S" counts milliseconds and "u" is the day of
+// the week (Monday 1), both zero-padded to the letter count; "G", "a" and "Z"
+// have one form whatever the count, names four letters or more are the full
+// ones, and "XXXX" is refused.
 std::string formatDate(std::string_view pattern, DateValue when, std::string_view localeTag);
 
 // Outcome of reading date text: the value, or the byte index in the text at

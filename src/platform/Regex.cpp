@@ -1,5 +1,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "platform/Regex.hpp"
+#include "platform/Ascii.hpp"
 #include "platform/codec/Hex.hpp"
 
 #include <pcre2.h>
@@ -8,7 +9,6 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <mutex>
 
@@ -222,14 +222,6 @@ using ClassItems = std::vector<std::string>;
 
 const ClassItems kCased{"\\p{L&}"};  // Lu, Ll and Lt: what case-insensitive Lu, Ll or Lt stand for
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 // General categories, the US-ASCII POSIX classes and the java* methods.
 std::optional<ClassItems> namedProperty(std::string_view name, bool ci) {
     static constexpr std::string_view categories[] = {
@@ -286,7 +278,7 @@ std::optional<ClassItems> namedProperty(std::string_view name, bool ci) {
 
 // The binary properties of the Is form (\p{IsAlphabetic}), any letter case.
 std::optional<ClassItems> binaryProperty(std::string_view name, bool ci) {
-    const std::string key = upper(name);
+    const std::string key = ascii::toUpper(name);
     if (ci && (key == "LOWERCASE" || key == "UPPERCASE" || key == "TITLECASE")) {
         return ClassItems{"\\p{Lowercase}", "\\p{Uppercase}", "\\p{Lt}"};
     }
@@ -348,8 +340,7 @@ std::optional<ClassItems> block(std::string_view name) {
 // script>, then the plain names.
 std::optional<ClassItems> javaProperty(std::string_view name, bool ci) {
     if (auto eq = name.find('='); eq != std::string_view::npos) {
-        std::string key(name.substr(0, eq));
-        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string key = ascii::toLower(name.substr(0, eq));
         std::string_view value = name.substr(eq + 1);
         if (key == "sc" || key == "script") return script(value);
         if (key == "blk" || key == "block") return block(value);

@@ -473,6 +473,8 @@ std::vector<Case> messageCases() {
         msg("choice-less-or-equal", br, "{0,choice,0\xE2\x89\xA4zero|1#one}", {"d:0.5"}),
         msg("choice-quoted", br, "{0,choice,0#'#'x|1#y}", {"l:0"}),
         msg("choice-of-text", br, "{0,choice,0#a|1#b}", {"s:x"}),
+        msg("choice-bad-limit", br, "{0,choice,x#a}", {"l:1"}),
+        msg("choice-out-of-order", br, "{0,choice,1#a|0#b}", {"l:1"}),
         msg("date-of-number", br, "{0,date,dd/MM/yyyy HH:mm}", {"l:0"}),
         msg("number-of-boolean", br, "{0,number}", {"b:true"}),
         msg("number-of-date", br, "{0,number}", {t}),

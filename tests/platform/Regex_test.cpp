@@ -162,6 +162,14 @@ TEST(Regex, JavaSpellingsArePortedOrRefused) {
     for (const char* refused : {"[a-z&&[^aeiou]]", "[a-c[x-z]]", "[[:alpha:]]"}) {
         EXPECT_THROW(Regex{refused}, platform::PatternSyntaxError) << refused;
     }
+    // Java bounds a look-behind by its longest match; PCRE2 needs one length.
+    try {
+        Regex("x(?<=a{1,3})b");
+        ADD_FAILURE() << "a variable-length look-behind compiled";
+    } catch (const platform::PatternSyntaxError& e) {
+        EXPECT_EQ(e.description(), "Look-behind group does not have a fixed length, which this engine requires");
+    }
+    EXPECT_TRUE(Regex("(?<=a|bb)c").find("bbc"));  // alternatives of fixed lengths are fine
     try {
         Regex("\\p{Alpha}(");
         ADD_FAILURE();

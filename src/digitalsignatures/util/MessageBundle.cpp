@@ -15,9 +15,11 @@
 
 #include "digitalsignatures/util/Assert.hpp"
 #include "digitalsignatures/util/NumberUtils.hpp"
+#include "platform/Ascii.hpp"
 #include "platform/BigInteger.hpp"
 #include "platform/DateText.hpp"
 #include "platform/Intl.hpp"
+#include "platform/NumberFormatError.hpp"
 
 namespace digitalsignatures::util {
 
@@ -30,14 +32,6 @@ namespace {
 
 [[noreturn]] void invalid(const std::string& why) { throw std::invalid_argument(why); }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 // The keyword's index in list: as written, or trimmed and in lower case.
 int keyword(std::string_view s, std::initializer_list<std::string_view> list) {
     auto find = [&](std::string_view key) {
@@ -49,10 +43,7 @@ int keyword(std::string_view s, std::initializer_list<std::string_view> list) {
         return -1;
     };
     if (int i = find(s); i >= 0) return i;
-    std::string_view trimmed = s;
-    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.remove_prefix(1);
-    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.remove_suffix(1);
-    return find(lower(trimmed));
+    return find(platform::ascii::toLower(platform::ascii::trim(s)));
 }
 
 // ---- the default locale's styles ----
@@ -104,12 +95,12 @@ double nextUp(double d) { return std::nextafter(d, std::numeric_limits<double>::
 double choiceLimit(const std::string& text) {
     if (text == "\xE2\x88\x9E") return std::numeric_limits<double>::infinity();
     if (text == "-\xE2\x88\x9E") return -std::numeric_limits<double>::infinity();
-    std::string_view t = text;
-    while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
-    while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
-    auto value = NumberUtils::getDouble(t);
-    if (!value) invalid("Choice Pattern incorrect: missing limit");
-    return *value;
+    try {
+        auto value = NumberUtils::getDouble(text);  // blanks at both ends are skipped
+        if (value) return *value;
+    } catch (const platform::NumberFormatError&) {
+    }
+    invalid("Choice Pattern incorrect: limit " + text);
 }
 
 Choice parseChoice(std::string_view pattern) {

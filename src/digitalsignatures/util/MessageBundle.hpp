@@ -52,9 +52,12 @@ private:
 };
 
 // A message table that stands for another and formats its patterns with
-// arguments: "{0}" placeholders, "{0,number}" and the other typed forms in
-// the default locale, quotes as in "it''s" or "'{literal}'", and a
-// placeholder without an argument left as written.
+// arguments as the Java platform's message formats do: "{0}" placeholders,
+// "{0,number}" and the other typed forms in the default locale (numbers
+// through NumberUtils' decimal patterns, dates through DateUtils' date
+// patterns), quotes as in "it''s" or "'{literal}'" (a lone quote quotes the
+// rest), "null" for an absent argument, and "{n}" for a placeholder without
+// an argument.
 class MessageBundle final : public MessageTable {
 public:
     // The table of the base name for the default locale.
