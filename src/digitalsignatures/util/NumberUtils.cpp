@@ -35,34 +35,44 @@ std::string_view trimControls(std::string_view text) { return platform::ascii::t
 
 // ---- decimal formatter ----
 
-// The pattern as ICU should read it. Java refuses an exponent without
-// digits ("0.0E", "0.0E+0"), which ICU reads otherwise, and ignores grouping
-// in an exponent pattern, which ICU refuses.
+// The pattern as ICU should read it. Java groups by the last interval
+// only ("#,##,##0" groups by three), where ICU would take the one before as
+// a second group size; it refuses an exponent without digits ("0.0E",
+// "0.0E+0"), which ICU reads otherwise, and ignores grouping in an exponent
+// pattern, which ICU refuses.
 std::string javaPattern(std::string_view pattern) {
     std::string out(pattern);
-    bool quoted = false, numeric = false;
+    bool quoted = false, numeric = false, exponent = false;
     std::vector<std::size_t> grouping;
-    for (std::size_t i = 0; i < out.size(); ++i) {
+    std::size_t i = 0;
+    for (; i < out.size(); ++i) {
         const char c = out[i];
         if (c == '\'') {
             quoted = !quoted;
         } else if (quoted) {
             continue;
-        } else if (c == ';') {
-            break;  // the negative part takes its numbers from the positive one
-        } else if (std::string_view("0123456789#,.").find(c) != std::string_view::npos) {
+        } else if (c == '.' || c == ';') {
+            break;  // the fraction has no grouping; the negative part takes the positive one's numbers
+        } else if (std::string_view("0123456789#,").find(c) != std::string_view::npos) {
             numeric = true;
             if (c == ',') grouping.push_back(i);
-        } else if (c == 'E' && numeric) {
+        } else if (numeric) {
+            break;  // an exponent or the suffix
+        }
+    }
+    for (; i < out.size() && !quoted; ++i) {
+        const char c = out[i];
+        if (c == 'E' && numeric) {
             if (i + 1 >= out.size() || out[i + 1] != '0') {
                 throw std::invalid_argument("Malformed exponential pattern \"" + std::string(pattern) + "\"");
             }
-            for (auto at = grouping.rbegin(); at != grouping.rend(); ++at) out.erase(*at, 1);
+            exponent = true;
             break;
-        } else if (numeric) {
-            break;  // the suffix
         }
+        if (std::string_view("0123456789#.").find(c) == std::string_view::npos) break;
     }
+    if (!exponent && !grouping.empty()) grouping.pop_back();  // the last separator sets the size
+    for (auto at = grouping.rbegin(); at != grouping.rend(); ++at) out.erase(*at, 1);
     return out;
 }
 
@@ -72,13 +82,13 @@ std::unique_ptr<icu::DecimalFormat> decimalFormat(std::string_view javaSpelling)
     icu::DecimalFormatSymbols symbols(icu::Locale::getDefault(), status);
     intl::check(status, "DecimalFormatSymbols");
     // Nothing goes between a currency code and the digits ("BRL1.234,50").
-    for (bool before : {true, false}) {
-        symbols.setPatternForCurrencySpacing(UNUM_CURRENCY_INSERT, before, icu::UnicodeString());
+    if (pattern.find("\xC2\xA4") != std::string::npos) {
+        for (bool before : {true, false}) {
+            symbols.setPatternForCurrencySpacing(UNUM_CURRENCY_INSERT, before, icu::UnicodeString());
+        }
     }
     auto format = std::make_unique<icu::DecimalFormat>(intl::fromUtf8(pattern), symbols, status);
     intl::checkPattern(status, "DecimalFormat", javaSpelling);
-    // One group size throughout, the last interval's: "#,##,##0" groups by three.
-    format->setSecondaryGroupingSize(0);
     return format;
 }
 
