@@ -727,10 +727,11 @@ private:
     }
 
     std::uint32_t codePointAt(std::size_t at) const {
-        const auto* s = reinterpret_cast<const std::uint8_t*>(p_.data());
-        auto i = static_cast<std::int32_t>(at);
+        const auto* s = reinterpret_cast<const std::uint8_t*>(p_.data()) + at;
+        const auto length = static_cast<std::int32_t>(std::min<std::size_t>(p_.size() - at, 4));
+        std::int32_t i = 0;
         UChar32 c;
-        U8_NEXT(s, i, static_cast<std::int32_t>(p_.size()), c);
+        U8_NEXT(s, i, length, c);
         return c < 0 ? 0xFFFD : static_cast<std::uint32_t>(c);
     }
 
