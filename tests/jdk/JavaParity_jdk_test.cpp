@@ -1,7 +1,7 @@
 // Differential test against the JDK: the utilities that behave as the Java
 // platform does (regular expressions, decimal and date patterns, properties
 // text and XML, message formats) run over a corpus here and in a Java
-// program (JavaPeer.java, one JVM per family); the answers must agree case
+// program (fixtures/java/UtilitiesPeer.java, one JVM per family); the answers must agree case
 // by case, except for the deviations listed below with their reasons. Zone
 // and locale are fixed on both sides.
 #include <gtest/gtest.h>
@@ -481,7 +481,7 @@ std::vector<Case> messageCases() {
     };
 }
 
-// ---- text forms shared with JavaPeer.java ----
+// ---- text forms shared with UtilitiesPeer.java ----
 
 std::string escape(std::string_view s) {
     std::string out;
@@ -706,7 +706,7 @@ std::map<std::string, std::string> askTheJdk(const std::vector<Case>& cases) {
         corpus += "\n";
     }
     testenv::writeFile(dir / "corpus.tsv", corpus);
-    const std::string peer = (testenv::sourceDir() / "tests" / "jdk" / "JavaPeer.java").string();
+    const std::string peer = (testenv::fixturesDir() / "java" / "UtilitiesPeer.java").string();
     auto result = testenv::run(std::string("java -Duser.timezone=") + kZone +
                                " -Duser.language=en -Duser.country=US -Dfile.encoding=UTF-8 '" + peer + "' '" +
                                (dir / "corpus.tsv").string() + "' '" + (dir / "results.tsv").string() + "'");
