@@ -1,0 +1,337 @@
+#include "platform/keystore/pkcs12/Pkcs12KeyStore.hpp"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <istream>
+#include <iterator>
+#include <ostream>
+
+#include "platform/Narrow.hpp"
+#include "platform/OpenSsl.hpp"
+#include "platform/X509Certificate.hpp"
+#include "platform/codec/Hex.hpp"
+#include "platform/keystore/KeyStoreError.hpp"
+
+namespace platform::keystore {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using X509SigPtr = std::unique_ptr<X509_SIG, ossl::Deleter<X509_SIG_free>>;
+using Pkcs8Ptr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, ossl::Deleter<PKCS8_PRIV_KEY_INFO_free>>;
+using BagPtr = std::unique_ptr<PKCS12_SAFEBAG, ossl::Deleter<PKCS12_SAFEBAG_free>>;
+using Pkcs7Ptr = std::unique_ptr<PKCS7, ossl::Deleter<PKCS7_free>>;
+
+struct BagsDeleter {
+    void operator()(STACK_OF(PKCS12_SAFEBAG) * s) const noexcept { sk_PKCS12_SAFEBAG_pop_free(s, PKCS12_SAFEBAG_free); }
+};
+using BagsPtr = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), BagsDeleter>;
+struct SafesDeleter {
+    void operator()(STACK_OF(PKCS7) * s) const noexcept { sk_PKCS7_pop_free(s, PKCS7_free); }
+};
+using SafesPtr = std::unique_ptr<STACK_OF(PKCS7), SafesDeleter>;
+
+// Java's mark of a trusted certificate entry, and the usage it writes in it.
+constexpr const char* TRUSTED_KEY_USAGE = "2.16.840.1.113894.746875.1.1";
+constexpr const char* ANY_EXTENDED_KEY_USAGE = "2.5.29.37.0";
+
+// A password as OpenSSL's PKCS#12 calls take it. The empty password has two
+// forms in the wild (an empty BMPString, or none at all); `none` is the
+// second.
+struct Pass {
+    const char* text = "";
+    int length = 0;
+    static Pass of(const Secret& s) { return {s.c_str(), narrow<int>(s.size(), "password")}; }
+    static Pass none() { return {nullptr, 0}; }
+};
+
+std::optional<std::string> friendlyName(const PKCS12_SAFEBAG* bag) {
+    char* name = PKCS12_get_friendlyname(const_cast<PKCS12_SAFEBAG*>(bag));
+    if (name == nullptr) return std::nullopt;
+    std::string out(name);
+    OPENSSL_free(name);
+    return out;
+}
+
+std::optional<Bytes> localKeyId(const PKCS12_SAFEBAG* bag) {
+    const ASN1_TYPE* id = PKCS12_SAFEBAG_get0_attr(bag, NID_localKeyID);
+    if (id == nullptr || id->type != V_ASN1_OCTET_STRING) return std::nullopt;
+    const ASN1_OCTET_STRING* s = id->value.octet_string;
+    return Bytes(ASN1_STRING_get0_data(s), ASN1_STRING_get0_data(s) + ASN1_STRING_length(s));
+}
+
+bool trusted(const PKCS12_SAFEBAG* bag) {
+    ossl::Asn1ObjectPtr oid(OBJ_txt2obj(TRUSTED_KEY_USAGE, 1));
+    const auto* attributes = PKCS12_SAFEBAG_get0_attrs(bag);
+    return oid && attributes != nullptr && X509at_get_attr_by_OBJ(attributes, oid.get(), -1) >= 0;
+}
+
+struct KeyBag {
+    Bytes data;  // EncryptedPrivateKeyInfo, or PrivateKeyInfo when plain
+    bool plain;
+    std::optional<std::string> name;
+    std::optional<Bytes> id;
+};
+
+struct CertBag {
+    X509CertificatePtr certificate;
+    std::optional<std::string> name;
+    std::optional<Bytes> id;
+    bool trusted;
+    bool used = false;
+};
+
+void collect(const STACK_OF(PKCS12_SAFEBAG) * bags, std::vector<KeyBag>& keys, std::vector<CertBag>& certs) {
+    for (int i = 0; i < sk_PKCS12_SAFEBAG_num(bags); ++i) {
+        const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(bags, i);
+        switch (PKCS12_SAFEBAG_get_nid(bag)) {
+            case NID_keyBag:
+                keys.push_back({ossl::encode(PKCS12_SAFEBAG_get0_p8inf(bag),
+                                             [](const PKCS8_PRIV_KEY_INFO* k, unsigned char** p) {
+                                                 return i2d_PKCS8_PRIV_KEY_INFO(k, p);
+                                             }),
+                                true, friendlyName(bag), localKeyId(bag)});
+                break;
+            case NID_pkcs8ShroudedKeyBag:
+                keys.push_back({ossl::encode(PKCS12_SAFEBAG_get0_pkcs8(bag),
+                                             [](const X509_SIG* k, unsigned char** p) { return i2d_X509_SIG(k, p); }),
+                                false, friendlyName(bag), localKeyId(bag)});
+                break;
+            case NID_certBag: {
+                if (PKCS12_SAFEBAG_get_bag_nid(bag) != NID_x509Certificate) break;
+                X509* x509 = PKCS12_SAFEBAG_get1_cert(bag);
+                if (x509 == nullptr) throw KeyStoreError("A certificate of the PKCS#12 data cannot be read");
+                certs.push_back({std::make_shared<const X509Certificate>(ossl::X509Ptr(x509)), friendlyName(bag),
+                                 localKeyId(bag), trusted(bag)});
+                break;
+            }
+            default:
+                break;  // secret and nested bags are not kept
+        }
+    }
+}
+
+// The key's certificate, then its issuers as far as the file holds them.
+KeyStore::Chain chainOf(const X509CertificatePtr& leaf, const std::vector<CertBag>& certs) {
+    KeyStore::Chain chain{leaf};
+    for (;;) {
+        X509* last = chain.back()->native();
+        if (X509_check_issued(last, last) == X509_V_OK) break;  // self-signed: the root
+        auto issuer = std::find_if(certs.begin(), certs.end(), [&](const CertBag& c) {
+            return X509_check_issued(c.certificate->native(), last) == X509_V_OK &&
+                   std::none_of(chain.begin(), chain.end(), [&](const auto& have) { return *have == *c.certificate; });
+        });
+        if (issuer == certs.end()) break;
+        chain.push_back(issuer->certificate);
+    }
+    return chain;
+}
+
+[[noreturn]] void opensslFail(std::string_view what) {
+    throw KeyStoreError(std::string(what) + ": " + ossl::OpenSslError("PKCS12").what());
+}
+
+}  // namespace
+
+void Pkcs12KeyStore::loadFrom(std::istream& in, const Secret* password) {
+    ossl::ensureProviders();
+    const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw KeyStoreError("The key store cannot be read");
+    const unsigned char* p = data.data();
+    ossl::Pkcs12Ptr p12(d2i_PKCS12(nullptr, &p, narrow<long>(data.size(), "PKCS#12 data")));
+    if (!p12 || p != data.data() + data.size()) {
+        ERR_clear_error();
+        throw KeyStoreError("Invalid PKCS#12 data");
+    }
+
+    // The password that opens the encrypted parts; absent: read only the rest.
+    std::optional<Pass> pass;
+    const Secret empty;
+    if (password != nullptr) {
+        pass = Pass::of(*password);
+        if (PKCS12_mac_present(p12.get()) && !PKCS12_verify_mac(p12.get(), pass->text, pass->length)) {
+            ERR_clear_error();
+            throw KeyStoreError("keystore password was incorrect");
+        }
+    } else if (!PKCS12_mac_present(p12.get()) || PKCS12_verify_mac(p12.get(), "", 0)) {
+        pass = Pass::of(empty);
+    } else if (PKCS12_verify_mac(p12.get(), nullptr, 0)) {
+        pass = Pass::none();
+    }
+    ERR_clear_error();
+
+    SafesPtr safes(PKCS12_unpack_authsafes(p12.get()));
+    if (!safes) opensslFail("Invalid PKCS#12 data");
+    std::vector<KeyBag> keys;
+    std::vector<CertBag> certs;
+    for (int i = 0; i < sk_PKCS7_num(safes.get()); ++i) {
+        PKCS7* safe = sk_PKCS7_value(safes.get(), i);
+        BagsPtr bags;
+        switch (OBJ_obj2nid(safe->type)) {
+            case NID_pkcs7_data:
+                bags.reset(PKCS12_unpack_p7data(safe));
+                break;
+            case NID_pkcs7_encrypted:
+                if (!pass) continue;
+                bags.reset(PKCS12_unpack_p7encdata(safe, pass->text, pass->length));
+                break;
+            default:
+                continue;
+        }
+        if (!bags) opensslFail("The PKCS#12 content cannot be read");
+        collect(bags.get(), keys, certs);
+    }
+
+    std::vector<Entry> entries;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        auto& key = keys[k];
+        Entry e;
+        e.isKey = true;
+        e.protectedKey = std::move(key.data);
+        e.plainKey = key.plain;
+        auto own = key.id ? std::find_if(certs.begin(), certs.end(), [&](const CertBag& c) { return c.id == key.id; })
+                          : certs.end();
+        if (own != certs.end()) {
+            own->used = true;
+            e.chain = chainOf(own->certificate, certs);
+        }
+        if (key.name) {
+            e.alias = *key.name;
+        } else if (own != certs.end() && own->name) {
+            e.alias = *own->name;
+        } else if (key.id) {
+            e.alias = hex::encode(*key.id);
+        } else {
+            e.alias = std::to_string(k + 1);
+        }
+        entries.push_back(std::move(e));
+    }
+    for (const auto& cert : certs) {
+        if (cert.used || (!cert.trusted && !cert.name)) continue;
+        Entry e;
+        e.alias = cert.name ? *cert.name : hex::encode(cert.certificate->der().first(8));
+        e.chain = {cert.certificate};
+        entries.push_back(std::move(e));
+    }
+    replaceEntries(std::move(entries));
+}
+
+void Pkcs12KeyStore::storeTo(std::ostream& out, const Secret* password) const {
+    ossl::ensureProviders();
+    const Secret empty;
+    const Pass pass = Pass::of(password ? *password : empty);
+    BagsPtr keyBags(ossl::check(sk_PKCS12_SAFEBAG_new_null(), "sk_PKCS12_SAFEBAG_new_null"));
+    BagsPtr certBags(ossl::check(sk_PKCS12_SAFEBAG_new_null(), "sk_PKCS12_SAFEBAG_new_null"));
+    const auto push = [](STACK_OF(PKCS12_SAFEBAG) * bags, BagPtr bag) {
+        ossl::check(sk_PKCS12_SAFEBAG_push(bags, bag.get()), "sk_PKCS12_SAFEBAG_push");
+        bag.release();
+    };
+    const auto certificateBag = [](const X509Certificate& c) {
+        return BagPtr(ossl::check(PKCS12_SAFEBAG_create_cert(c.native()), "PKCS12_SAFEBAG_create_cert"));
+    };
+    const auto name = [](PKCS12_SAFEBAG* bag, const std::string& alias) {
+        ossl::check(PKCS12_add_friendlyname_utf8(bag, alias.c_str(), narrow<int>(alias.size(), "alias")),
+                    "PKCS12_add_friendlyname_utf8");
+    };
+
+    for (const auto& e : entries()) {
+        if (e.isKey) {
+            BagPtr bag;
+            const unsigned char* p = e.protectedKey.data();
+            const long length = narrow<long>(e.protectedKey.size(), "protected key");
+            if (e.plainKey) {
+                Pkcs8Ptr info(ossl::check(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, length), "d2i_PKCS8_PRIV_KEY_INFO"));
+                bag.reset(ossl::check(PKCS12_SAFEBAG_create0_p8inf(info.get()), "PKCS12_SAFEBAG_create0_p8inf"));
+                info.release();
+            } else {
+                X509SigPtr info(ossl::check(d2i_X509_SIG(nullptr, &p, length), "d2i_X509_SIG"));
+                bag.reset(ossl::check(PKCS12_SAFEBAG_create0_pkcs8(info.get()), "PKCS12_SAFEBAG_create0_pkcs8"));
+                info.release();
+            }
+            // The key and its certificate share the certificate's SHA-1 as identifier.
+            unsigned char id[EVP_MAX_MD_SIZE];
+            unsigned int idLength = 0;
+            if (!e.chain.empty()) {
+                ossl::check(X509_digest(e.chain.front()->native(), EVP_sha1(), id, &idLength), "X509_digest");
+            } else {
+                ossl::check(EVP_Digest(e.protectedKey.data(), e.protectedKey.size(), id, &idLength, EVP_sha1(), nullptr),
+                            "EVP_Digest");
+            }
+            const int idSize = static_cast<int>(idLength);
+            name(bag.get(), e.alias);
+            ossl::check(PKCS12_add_localkeyid(bag.get(), id, idSize), "PKCS12_add_localkeyid");
+            push(keyBags.get(), std::move(bag));
+            for (std::size_t i = 0; i < e.chain.size(); ++i) {
+                BagPtr cert = certificateBag(*e.chain[i]);
+                if (i == 0) {
+                    name(cert.get(), e.alias);
+                    ossl::check(PKCS12_add_localkeyid(cert.get(), id, idSize), "PKCS12_add_localkeyid");
+                }
+                push(certBags.get(), std::move(cert));
+            }
+        } else {
+            BagPtr cert = certificateBag(*e.chain.front());
+            name(cert.get(), e.alias);
+            ossl::Asn1ObjectPtr usage(ossl::check(OBJ_txt2obj(ANY_EXTENDED_KEY_USAGE, 1), "OBJ_txt2obj"));
+            ossl::check(PKCS12_add1_attr_by_txt(cert.get(), TRUSTED_KEY_USAGE, V_ASN1_OBJECT,
+                                                reinterpret_cast<const unsigned char*>(usage.get()), -1),
+                        "PKCS12_add1_attr_by_txt");
+            push(certBags.get(), std::move(cert));
+        }
+    }
+
+    SafesPtr safes(ossl::check(sk_PKCS7_new_null(), "sk_PKCS7_new_null"));
+    const auto pushSafe = [&](PKCS7* safe) {
+        Pkcs7Ptr owned(ossl::check(safe, "PKCS12_pack"));
+        ossl::check(sk_PKCS7_push(safes.get(), owned.get()), "sk_PKCS7_push");
+        owned.release();
+    };
+    if (sk_PKCS12_SAFEBAG_num(certBags.get()) > 0)
+        pushSafe(PKCS12_pack_p7encdata_ex(NID_aes_256_cbc, pass.text, pass.length, nullptr, 0, PKCS12_DEFAULT_ITER,
+                                          certBags.get(), nullptr, nullptr));
+    if (sk_PKCS12_SAFEBAG_num(keyBags.get()) > 0) pushSafe(PKCS12_pack_p7data(keyBags.get()));
+    ossl::Pkcs12Ptr p12(ossl::check(PKCS12_add_safes(safes.get(), 0), "PKCS12_add_safes"));
+    ossl::check(PKCS12_set_mac(p12.get(), pass.text, pass.length, nullptr, 0, PKCS12_DEFAULT_ITER, EVP_sha256()),
+                "PKCS12_set_mac");
+    const Bytes der = ossl::encode(p12.get(), [](const PKCS12* v, unsigned char** p) { return i2d_PKCS12(v, p); },
+                                   "i2d_PKCS12");
+    out.write(reinterpret_cast<const char*>(der.data()), narrow<std::streamsize>(der.size(), "key store"));
+    if (!out) throw KeyStoreError("The key store cannot be written");
+}
+
+std::vector<std::uint8_t> Pkcs12KeyStore::protectKey(std::span<const std::uint8_t> pkcs8,
+                                                     const Secret& password) const {
+    ossl::ensureProviders();
+    const unsigned char* p = pkcs8.data();
+    Pkcs8Ptr info(ossl::check(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, narrow<long>(pkcs8.size(), "PKCS#8 DER")),
+                              "d2i_PKCS8_PRIV_KEY_INFO"));
+    const Pass pass = Pass::of(password);
+    X509SigPtr sealed(ossl::check(PKCS8_encrypt_ex(-1, EVP_aes_256_cbc(), pass.text, pass.length, nullptr, 0,
+                                                   PKCS12_DEFAULT_ITER, info.get(), nullptr, nullptr),
+                                  "PKCS8_encrypt_ex"));
+    return ossl::encode(sealed.get(), [](const X509_SIG* v, unsigned char** q) { return i2d_X509_SIG(v, q); },
+                        "i2d_X509_SIG");
+}
+
+std::vector<std::uint8_t> Pkcs12KeyStore::recoverKey(const Entry& entry, const Secret& password) const {
+    ossl::ensureProviders();
+    const unsigned char* p = entry.protectedKey.data();
+    X509SigPtr sealed(d2i_X509_SIG(nullptr, &p, narrow<long>(entry.protectedKey.size(), "protected key")));
+    if (!sealed) throw KeyStoreError("The key of " + entry.alias + " cannot be read");
+    Pass pass = Pass::of(password);
+    Pkcs8Ptr info(PKCS8_decrypt(sealed.get(), pass.text, pass.length));
+    if (!info && password.empty()) info.reset(PKCS8_decrypt(sealed.get(), nullptr, 0));
+    ERR_clear_error();
+    if (!info) throw KeyStoreError("Get Key failed: the password does not unlock the key of " + entry.alias);
+    Bytes out = ossl::encode(info.get(), [](const PKCS8_PRIV_KEY_INFO* v, unsigned char** q) {
+        return i2d_PKCS8_PRIV_KEY_INFO(v, q);
+    });
+    return out;
+}
+
+}  // namespace platform::keystore
