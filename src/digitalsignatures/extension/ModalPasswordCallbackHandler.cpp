@@ -171,8 +171,8 @@ struct Dialog {
         window.position((Fl::w() - window.w()) / 2, (Fl::h() - window.h()) / 2);
     }
 
-    void close(bool ok) {
-        accepted = ok;
+    void close(bool answered) {
+        accepted = answered;
         window.hide();
     }
 };

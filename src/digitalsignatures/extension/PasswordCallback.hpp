@@ -9,7 +9,7 @@ namespace digitalsignatures::extension {
 // One question for a password: the prompt to show and, once answered, the
 // password. The password lives only here and is wiped with it.
 struct PasswordCallback {
-    PasswordCallback(std::string prompt, bool echoOn) : prompt(std::move(prompt)), echoOn(echoOn) {}
+    PasswordCallback(std::string text, bool echo) : prompt(std::move(text)), echoOn(echo) {}
 
     std::string prompt;
     bool echoOn;

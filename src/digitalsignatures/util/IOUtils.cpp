@@ -171,7 +171,8 @@ std::string IOUtils::toString(std::istream& in, std::string_view charset) {
 std::vector<std::uint8_t> IOUtils::gzip(std::istream& in) {
     std::vector<std::uint8_t> out{0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 0};
     Deflater d;
-    std::uint32_t crc = crc32(0, nullptr, 0);
+    // zlib keeps the CRC-32 in a uLong; it never exceeds 32 bits.
+    auto crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
     std::uint32_t length = 0;
     char input[BUFFER_SIZE];
     unsigned char output[BUFFER_SIZE];
@@ -179,7 +180,8 @@ std::vector<std::uint8_t> IOUtils::gzip(std::istream& in) {
     while (!finished) {
         std::size_t n = readBlock(in, input, sizeof input);
         finished = n < sizeof input;
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(input), platform::narrow<uInt>(n, "gzip block"));
+        crc = static_cast<std::uint32_t>(
+            crc32(crc, reinterpret_cast<const Bytef*>(input), platform::narrow<uInt>(n, "gzip block")));
         length += static_cast<std::uint32_t>(n);  // modulo 2^32, as the trailer wants
         d.z.next_in = reinterpret_cast<Bytef*>(input);
         d.z.avail_in = platform::narrow<uInt>(n, "gzip block");

@@ -95,14 +95,14 @@ void Pkcs11Module::resetForTests() noexcept {
 
 CK_ULONG Pkcs11Module::slotCount(bool tokenPresent) const {
     CK_ULONG count = 0;
-    check(call(&CK_FUNCTION_LIST::C_GetSlotList, tokenPresent ? CK_TRUE : CK_FALSE, nullptr, &count),
+    check(call(&CK_FUNCTION_LIST::C_GetSlotList, static_cast<CK_BBOOL>(tokenPresent ? CK_TRUE : CK_FALSE), nullptr, &count),
           "C_GetSlotList");
     return count;
 }
 
 std::vector<CK_SLOT_ID> Pkcs11Module::slotList(bool tokenPresent, CK_ULONG count) const {
     std::vector<CK_SLOT_ID> ids(count);
-    check(call(&CK_FUNCTION_LIST::C_GetSlotList, tokenPresent ? CK_TRUE : CK_FALSE, ids.data(), &count),
+    check(call(&CK_FUNCTION_LIST::C_GetSlotList, static_cast<CK_BBOOL>(tokenPresent ? CK_TRUE : CK_FALSE), ids.data(), &count),
           "C_GetSlotList");
     ids.resize(count <= ids.size() ? count : ids.size());
     return ids;

@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SchemeCase{SignatureScheme::NONE_DSA, 20}, SchemeCase{SignatureScheme::SHA1_ECDSA, 1000},
                       SchemeCase{SignatureScheme::SHA256_ECDSA, 1000}, SchemeCase{SignatureScheme::SHA512_ECDSA, 1},
                       SchemeCase{SignatureScheme::NONE_ECDSA, 32}, SchemeCase{SignatureScheme::NONE_ECDSA, 64}),
-    [](const auto& info) {
-        return std::string(platform::enums::name(info.param.scheme)) + "_" + std::to_string(info.param.dataSize);
+    [](const auto& p) {
+        return std::string(platform::enums::name(p.param.scheme)) + "_" + std::to_string(p.param.dataSize);
     });
 
 TEST_F(SoftwareKeys, RefusesSchemesOfAnotherAlgorithmAndRawInputTheEnginesRefuse) {
@@ -181,9 +181,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GeneratedSizes,
                          ::testing::Values(SizeCase{KeyAlgorithm::RSA, 1024}, SizeCase{KeyAlgorithm::RSA, 3072},
                                            SizeCase{KeyAlgorithm::EC, 384}, SizeCase{KeyAlgorithm::EC, 521},
                                            SizeCase{KeyAlgorithm::DSA, 1024}, SizeCase{KeyAlgorithm::DH, 2048}),
-                         [](const auto& info) {
-                             return std::string(platform::nameOf(info.param.algorithm)) +
-                                    std::to_string(info.param.bits);
+                         [](const auto& p) {
+                             return std::string(platform::nameOf(p.param.algorithm)) +
+                                    std::to_string(p.param.bits);
                          });
 
 TEST(KeyGeneration, SizesWithoutAFormAreInvalidArguments) {
