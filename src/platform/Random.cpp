@@ -20,6 +20,15 @@ void fill(std::span<std::uint8_t> out) {
     }
 }
 
+void addSeed(std::span<const std::uint8_t> seed) {
+    // No entropy is claimed for it: the generator stays seeded by the system.
+    while (!seed.empty()) {
+        const std::size_t n = std::min<std::size_t>(seed.size(), INT_MAX);
+        RAND_add(seed.data(), narrow<int>(n, "seed"), 0.0);
+        seed = seed.subspan(n);
+    }
+}
+
 std::vector<std::uint8_t> bytes(std::size_t count) {
     std::vector<std::uint8_t> out(count);
     fill(out);

@@ -16,6 +16,10 @@ namespace platform::random {
 void fill(std::span<std::uint8_t> out);
 std::vector<std::uint8_t> bytes(std::size_t count);
 
+// Mixes caller bytes (a seed text) into the generator's state. They add to
+// the system's entropy and never replace it: no output follows from them.
+void addSeed(std::span<const std::uint8_t> seed);
+
 // Uniform in [0, bound), without modulo bias. A bound of 0 is an invalid argument.
 std::uint64_t below(std::uint64_t bound);
 

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <openssl/crypto.h>
 
@@ -37,6 +39,18 @@ public:
 
 private:
     std::string value_;
+};
+
+// Key material held for a moment (decoded key text); wiped when it goes away.
+struct WipedBytes {
+    std::vector<std::uint8_t> bytes;
+
+    explicit WipedBytes(std::vector<std::uint8_t> b) noexcept : bytes(std::move(b)) {}
+    WipedBytes(const WipedBytes&) = delete;
+    WipedBytes& operator=(const WipedBytes&) = delete;
+    ~WipedBytes() {
+        if (bytes.capacity() != 0) OPENSSL_cleanse(bytes.data(), bytes.capacity());
+    }
 };
 
 }  // namespace platform

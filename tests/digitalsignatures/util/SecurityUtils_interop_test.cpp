@@ -10,6 +10,7 @@
 #include "platform/keys/InvalidKeyError.hpp"
 #include "support/ParamNames.hpp"
 #include "support/TestEnv.hpp"
+#include "support/Trickle.hpp"
 
 using digitalsignatures::cert::CertificateType;
 using digitalsignatures::crypt::KeyPairType;
@@ -23,31 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-// Hands out its text one byte per read, as a slow pipe or socket does, and
-// never says how much is available.
-class TrickleBuf : public std::streambuf {
-public:
-    explicit TrickleBuf(std::string data) : data_(std::move(data)) {}
-
-protected:
-    int_type underflow() override {
-        if (pos_ >= data_.size()) return traits_type::eof();
-        current_ = data_[pos_++];
-        setg(&current_, &current_, &current_ + 1);
-        return traits_type::to_int_type(current_);
-    }
-
-private:
-    std::string data_;
-    std::size_t pos_ = 0;
-    char current_ = 0;
-};
-
-struct Trickle {
-    explicit Trickle(const std::string& data) : buf(data), in(&buf) {}
-    TrickleBuf buf;
-    std::istream in;
-};
+using testenv::Trickle;
 
 // One key of each algorithm and a certificate, written by openssl in PEM
 // and DER.
