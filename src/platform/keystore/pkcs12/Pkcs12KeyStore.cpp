@@ -10,6 +10,7 @@
 #include <istream>
 #include <iterator>
 #include <ostream>
+#include <set>
 
 #include "platform/Narrow.hpp"
 #include "platform/OpenSsl.hpp"
@@ -194,7 +195,10 @@ void Pkcs12KeyStore::loadFrom(std::istream& in, const Secret* password) {
         e.isKey = true;
         e.protectedKey = std::move(key.data);
         e.plainKey = key.plain;
-        auto own = key.id ? std::find_if(certs.begin(), certs.end(), [&](const CertBag& c) { return c.id == key.id; })
+        // Two keys of one certificate share its identifier: each takes a
+        // certificate bag of its own.
+        auto own = key.id ? std::find_if(certs.begin(), certs.end(),
+                                         [&](const CertBag& c) { return !c.used && c.id == key.id; })
                           : certs.end();
         if (own != certs.end()) {
             own->used = true;
@@ -239,6 +243,7 @@ void Pkcs12KeyStore::storeTo(std::ostream& out, const Secret* password) const {
                     "PKCS12_add_friendlyname_utf8");
     };
 
+    std::set<Bytes> usedIds;
     for (const auto& e : entries()) {
         if (e.isKey) {
             BagPtr bag;
@@ -253,14 +258,19 @@ void Pkcs12KeyStore::storeTo(std::ostream& out, const Secret* password) const {
                 bag.reset(ossl::check(PKCS12_SAFEBAG_create0_pkcs8(info.get()), "PKCS12_SAFEBAG_create0_pkcs8"));
                 info.release();
             }
-            // The key and its certificate share the certificate's SHA-1 as identifier.
+            // The key and its certificate share the certificate's SHA-1 as
+            // identifier, as openssl writes it; a second key of the same
+            // certificate gets one of its own so that readers pair each key
+            // with its bag.
             unsigned char id[EVP_MAX_MD_SIZE];
             unsigned int idLength = 0;
             if (!e.chain.empty()) {
                 ossl::check(X509_digest(e.chain.front()->native(), EVP_sha1(), id, &idLength), "X509_digest");
-            } else {
+            }
+            if (e.chain.empty() || !usedIds.insert(Bytes(id, id + idLength)).second) {
                 ossl::check(EVP_Digest(e.protectedKey.data(), e.protectedKey.size(), id, &idLength, EVP_sha1(), nullptr),
                             "EVP_Digest");
+                usedIds.insert(Bytes(id, id + idLength));
             }
             const int idSize = static_cast<int>(idLength);
             name(bag.get(), e.alias);
