@@ -24,11 +24,26 @@ void walk(const der::Element& e) {
     const auto body = e.content();
     check(body.data() >= raw.data() && body.data() + body.size() <= raw.data() + raw.size());
     if (!e.indefiniteLength()) check(e.headerLength() + body.size() == raw.size());
-    try {
-        if (e.isOid()) (void)e.oid();
-        if (e.isString()) (void)e.stringValue();
-    } catch (const der::DerError&) {
-    }
+    // Each typed reader either answers or raises DerError.
+    const auto attempt = [](auto read) {
+        try {
+            read();
+        } catch (const der::DerError&) {
+        }
+    };
+    // Only the reader of the element's own type: a failure is an exception,
+    // and throwing for every element would starve the fuzzer.
+    if (e.isOid()) attempt([&] { (void)e.oid(); });
+    if (e.isString()) attempt([&] { (void)e.stringValue(); });
+    if (e.isInteger()) attempt([&] { (void)e.int32(); });
+    if (e.isEnumerated()) attempt([&] { (void)e.enumerated(); });
+    if (e.isBoolean()) attempt([&] { (void)e.boolean(); });
+    if (e.isNull()) attempt([&] { e.checkNull(); });
+    if (e.isUtcTime() || e.isGeneralizedTime()) attempt([&] { (void)e.time(); });
+    if (e.isContext()) attempt([&] { (void)e.inner(); });
+    // The readable form walks the whole tree: once, from the top.
+    if (e.depth() == 0) attempt([&] { (void)e.toString(); });
+    (void)e.typeName();
     if (!e.constructed()) return;
     for (const der::Element& child : e.children()) walk(child);
 }

@@ -1,6 +1,7 @@
 #include "platform/DateText.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/tzfmt.h>
+#include <unicode/tznames.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -487,6 +489,41 @@ std::string formatDate(std::string_view pattern, DateValue when, std::string_vie
 }
 
 std::string formatDate(std::string_view pattern, DateValue when) { return formatDate(pattern, when, {}); }
+
+std::string defaultDateText(DateValue when) {
+    const auto millis = static_cast<UDate>(when.time_since_epoch().count());
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    std::int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone->getOffset(millis, false, raw, dst, status);
+    intl::check(status, "TimeZone::getOffset");
+
+    icu::UnicodeString id, canonical, name;
+    zone->getID(id);
+    UBool system = false;
+    icu::TimeZone::getCanonicalID(id, canonical, system, status);
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        canonical = id;
+    }
+    const std::unique_ptr<icu::TimeZoneNames> names(icu::TimeZoneNames::createInstance(icu::Locale::getUS(), status));
+    intl::check(status, "TimeZoneNames");
+    // The zone's name as it is now, whatever the date: names do not follow a
+    // zone's history back before the names were made.
+    const auto now = static_cast<UDate>(
+        std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()).time_since_epoch().count());
+    names->getDisplayName(canonical, dst != 0 ? UTZNM_SHORT_DAYLIGHT : UTZNM_SHORT_STANDARD, now, name);
+    std::string zoneText = intl::toUtf8(name);
+    if (name.isBogus() || zoneText.empty()) {
+        const std::int32_t minutes = (raw + dst) / 60000;
+        const std::int32_t magnitude = minutes < 0 ? -minutes : minutes;
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "GMT%c%02d:%02d", minutes < 0 ? '-' : '+', static_cast<int>(magnitude / 60),
+                      static_cast<int>(magnitude % 60));
+        zoneText = buffer;
+    }
+    return formatDate("EEE MMM dd HH:mm:ss", when, "en-US") + " " + zoneText + " " + formatDate("yyyy", when, "en-US");
+}
 
 DateParse parseDate(std::string_view pattern, std::string_view text, std::string_view localeTag) {
     const auto elements = compile(pattern);

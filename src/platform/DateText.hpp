@@ -32,6 +32,12 @@ std::optional<DateValue> parseDateLenient(std::string_view pattern, std::string_
 // ones, and "XXXX" is refused.
 std::string formatDate(std::string_view pattern, DateValue when, std::string_view localeTag);
 
+// The platform's default text of a date ("Mon May 14 00:00:00 UTC 2018"):
+// "EEE MMM dd HH:mm:ss zzz yyyy" with English names in the default zone. The
+// zone is its English abbreviation where the zone names have one (UTC, GMT,
+// EST, PDT ...), else the offset as GMT+hh:mm.
+std::string defaultDateText(DateValue when);
+
 // Outcome of reading date text: the value, or the byte index in the text at
 // which reading failed.
 struct DateParse {

@@ -2,23 +2,14 @@
 
 #include <cstdio>
 
-#include <unicode/unistr.h>
-
+#include "platform/Intl.hpp"
 #include "platform/Utf8.hpp"
-#include "platform/Narrow.hpp"
+#include "platform/codec/Hex.hpp"
 
 namespace platform::der {
 
 namespace {
 
-std::string utf8Sanitized(std::span<const std::uint8_t> bytes) {
-    // Malformed sequences become U+FFFD, so the text is always valid UTF-8.
-    auto u = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(reinterpret_cast<const char*>(bytes.data()), narrow<std::int32_t>(bytes.size(), "DER string")));
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
 
 struct Header {
     std::uint32_t number = 0;
@@ -236,8 +227,156 @@ std::string Element::stringValue() const {
         case tag::T61String:
             for (auto b : bytes) platform::utf8::append(out, b);
             return out;
-        default: return utf8Sanitized(bytes);
+        default: return intl::sanitizedUtf8(bytes);
     }
+}
+
+namespace {
+
+std::int32_t signedValue(const Element& e, const char* what) {
+    const auto bytes = e.content();
+    if (bytes.empty()) throw DerError(std::string(what) + " without content");
+    if (bytes.size() > 1 && ((bytes[0] == 0x00 && (bytes[1] & 0x80) == 0) || (bytes[0] == 0xFF && (bytes[1] & 0x80) != 0)))
+        throw DerError(std::string(what) + " not in its minimal form");
+    if (bytes.size() > 4) throw DerError(std::string(what) + " longer than 32 bits");
+    std::uint32_t v = (bytes[0] & 0x80) ? 0xFFFFFFFFu : 0u;
+    for (auto b : bytes) v = (v << 8) | b;
+    return static_cast<std::int32_t>(v);
+}
+
+int digits(std::span<const std::uint8_t> text, std::size_t at, std::size_t count) {
+    int v = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') throw DerError("time text with a non-digit");
+        v = v * 10 + (text[i] - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
+std::int32_t Element::int32() const {
+    if (!isInteger()) throw DerError("not an INTEGER");
+    return signedValue(*this, "INTEGER");
+}
+
+std::int32_t Element::enumerated() const {
+    if (!isEnumerated()) throw DerError("not an ENUMERATED");
+    return signedValue(*this, "ENUMERATED");
+}
+
+bool Element::boolean() const {
+    if (!isBoolean()) throw DerError("not a BOOLEAN");
+    const auto bytes = content();
+    if (bytes.size() != 1) throw DerError("BOOLEAN of other than one octet");
+    if (rules_ == Rules::Der && bytes[0] != 0x00 && bytes[0] != 0xFF) throw DerError("BOOLEAN true other than FF is not DER");
+    return bytes[0] != 0;
+}
+
+void Element::checkNull() const {
+    if (!isNull()) throw DerError("not a NULL");
+    if (!content().empty()) throw DerError("NULL with content");
+}
+
+DateValue Element::time() const {
+    const auto text = content();
+    int year = 0;
+    std::size_t at = 0;
+    if (isUtcTime()) {
+        if (text.size() != 13) throw DerError("UTCTime not in the form YYMMDDHHMMSSZ");
+        const int yy = digits(text, 0, 2);
+        year = yy >= 50 ? 1900 + yy : 2000 + yy;
+        at = 2;
+    } else if (isGeneralizedTime()) {
+        if (text.size() < 15) throw DerError("GeneralizedTime not in the form YYYYMMDDHHMMSS[.fff]Z");
+        year = digits(text, 0, 4);
+        at = 4;
+    } else {
+        throw DerError("not a UTCTime or GeneralizedTime");
+    }
+    const int month = digits(text, at, 2), day = digits(text, at + 2, 2), hour = digits(text, at + 4, 2),
+              minute = digits(text, at + 6, 2), second = digits(text, at + 8, 2);
+    at += 10;
+    std::chrono::milliseconds fraction{0};
+    if (isGeneralizedTime() && at < text.size() && text[at] == '.') {
+        // DER: at least one digit, no trailing zero; sub-millisecond digits are dropped.
+        const std::size_t first = ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        if (at == first || text[at - 1] == '0') throw DerError("GeneralizedTime fraction not in DER form");
+        int ms = 0;
+        for (std::size_t i = first; i < first + 3; ++i) ms = ms * 10 + (i < at ? text[i] - '0' : 0);
+        fraction = std::chrono::milliseconds(ms);
+    }
+    if (at + 1 != text.size() || text[at] != 'Z') throw DerError("time not in UTC (no final Z)");
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                           std::chrono::day(static_cast<unsigned>(day))};
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59) throw DerError("time names no real instant");
+    return std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+           std::chrono::seconds(second) + fraction;
+}
+
+std::string Element::typeName() const {
+    if (class_ != TagClass::Universal) {
+        const char* prefix = class_ == TagClass::Context ? "" : class_ == TagClass::Application ? "APPLICATION " : "PRIVATE ";
+        return "[" + std::string(prefix) + std::to_string(number_) + "]";
+    }
+    switch (number_) {
+        case tag::Boolean: return "BOOLEAN";
+        case tag::Integer: return "INTEGER";
+        case tag::BitString: return "BIT STRING";
+        case tag::OctetString: return "OCTET STRING";
+        case tag::Null: return "NULL";
+        case tag::Oid: return "OBJECT IDENTIFIER";
+        case tag::Enumerated: return "ENUMERATED";
+        case tag::Utf8String: return "UTF8String";
+        case tag::Sequence: return "SEQUENCE";
+        case tag::Set: return "SET";
+        case tag::NumericString: return "NumericString";
+        case tag::PrintableString: return "PrintableString";
+        case tag::T61String: return "T61String";
+        case tag::VideotexString: return "VideotexString";
+        case tag::Ia5String: return "IA5String";
+        case tag::UtcTime: return "UTCTime";
+        case tag::GeneralizedTime: return "GeneralizedTime";
+        case tag::GraphicString: return "GraphicString";
+        case tag::VisibleString: return "VisibleString";
+        case tag::GeneralString: return "GeneralString";
+        case tag::UniversalString: return "UniversalString";
+        case tag::BmpString: return "BMPString";
+        default: return "UNIVERSAL " + std::to_string(number_);
+    }
+}
+
+std::string Element::toString() const {
+    auto hex = [](std::span<const std::uint8_t> bytes) { return "#" + hex::encode(bytes); };
+    auto list = [this] {
+        std::string out = "[";
+        bool first = true;
+        for (const Element& child : children()) {
+            if (!first) out += ", ";
+            first = false;
+            out += child.toString();
+        }
+        return out + "]";
+    };
+    if (class_ != TagClass::Universal) {
+        if (!constructed_) return typeName() + hex(content());
+        auto r = reader();
+        if (!r.atEnd()) {
+            const Element one = r.next();
+            if (r.atEnd()) return typeName() + one.toString();
+        }
+        return typeName() + list();
+    }
+    if (constructed_) return list();
+    if (isString()) return stringValue();
+    if (isOid()) return oid();
+    if (isBoolean()) return boolean() ? "TRUE" : "FALSE";
+    if (isNull()) return "NULL";
+    if ((isInteger() || isEnumerated()) && !content().empty() && content().size() <= 4)
+        return std::to_string(signedValue(*this, "INTEGER"));
+    if (isUtcTime() || isGeneralizedTime()) return intl::sanitizedUtf8(content());
+    return hex(content());
 }
 
 std::optional<Element> readFirst(std::span<const std::uint8_t> bytes, Rules rules) {

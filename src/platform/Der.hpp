@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DateText.hpp"
 #include "platform/Exception.hpp"
 
 // A strict, non-owning view over DER bytes. An Element is a span over the
@@ -94,6 +95,12 @@ public:
     bool isSet() const { return constructed_ && isUniversal(tag::Set); }
     bool isOctetString() const { return !constructed_ && isUniversal(tag::OctetString); }
     bool isOid() const { return !constructed_ && isUniversal(tag::Oid); }
+    bool isInteger() const { return !constructed_ && isUniversal(tag::Integer); }
+    bool isEnumerated() const { return !constructed_ && isUniversal(tag::Enumerated); }
+    bool isBoolean() const { return !constructed_ && isUniversal(tag::Boolean); }
+    bool isNull() const { return !constructed_ && isUniversal(tag::Null); }
+    bool isUtcTime() const { return !constructed_ && isUniversal(tag::UtcTime); }
+    bool isGeneralizedTime() const { return !constructed_ && isUniversal(tag::GeneralizedTime); }
     // One of the universal character-string types.
     bool isString() const;
 
@@ -103,6 +110,27 @@ public:
     // converted, T61 read as Latin-1, malformed UTF-8 replaced by U+FFFD);
     // throws DerError for anything else.
     std::string stringValue() const;
+    // The value of an INTEGER / ENUMERATED in its minimal two's-complement
+    // form; throws DerError for anything else or a value outside 32 bits
+    // (never wrapped).
+    std::int32_t int32() const;
+    std::int32_t enumerated() const;
+    // The value of a BOOLEAN (DER: 00 or FF only; BER: any non-zero is true).
+    bool boolean() const;
+    // Throws DerError unless this is a NULL (empty content).
+    void checkNull() const;
+    // The instant of a UTCTime (YYMMDDHHMMSSZ, 19yy from 50 up, else 20yy)
+    // or a GeneralizedTime (YYYYMMDDHHMMSS[.fff]Z, as DER writes them);
+    // throws DerError for anything else or a date that does not exist.
+    DateValue time() const;
+
+    // A short readable form: strings and times as their text, OIDs dotted,
+    // numbers in decimal, BOOLEAN as TRUE/FALSE, NULL, other primitives as
+    // "#" and hex, SEQUENCE and SET as "[a, b]", tagged elements as "[n]"
+    // followed by what they hold.
+    std::string toString() const;
+    // The ASN.1 name of the element's type ("SEQUENCE", "BMPString", "[0]").
+    std::string typeName() const;
 
 private:
     friend class Reader;

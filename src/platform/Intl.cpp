@@ -36,6 +36,10 @@ std::string toUtf8(const icu::UnicodeString& text) {
     return out;
 }
 
+std::string sanitizedUtf8(std::span<const std::uint8_t> bytes) {
+    return toUtf8(fromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+}
+
 std::size_t utf8Offset(std::string_view utf8, std::int32_t utf16Index) {
     // Walks the text the way fromUtf8 converts it: each ill-formed sequence
     // became one U+FFFD.

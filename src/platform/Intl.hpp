@@ -3,6 +3,7 @@
 // offsets into the caller's UTF-8 text.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ void checkPattern(UErrorCode status, std::string_view function, std::string_view
 
 icu::UnicodeString fromUtf8(std::string_view text);
 std::string toUtf8(const icu::UnicodeString& text);
+// Bytes read as UTF-8 text, each malformed sequence replaced by U+FFFD, so
+// the result is always valid UTF-8.
+std::string sanitizedUtf8(std::span<const std::uint8_t> bytes);
 
 // The byte offset in utf8 of the UTF-16 index utf16Index of its conversion.
 std::size_t utf8Offset(std::string_view utf8, std::int32_t utf16Index);

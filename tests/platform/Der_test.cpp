@@ -5,10 +5,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <regex>
 #include <sstream>
 
+#include "platform/codec/Hex.hpp"
+#include "support/IntlGuard.hpp"
 #include "support/TestEnv.hpp"
 
 using platform::der::DerError;
@@ -64,15 +67,7 @@ Bytes header(std::uint8_t tag, std::size_t length) {
     return h;
 }
 
-std::string hexOf(std::span<const std::uint8_t> bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (auto b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
+std::string hexOf(std::span<const std::uint8_t> bytes) { return platform::hex::encode(bytes); }
 
 Bytes readBytes(const std::filesystem::path& path) {
     const std::string s = testenv::readFile(path);
@@ -325,4 +320,77 @@ TEST(Der, ObjectIdentifiers) {
         if (c.text) EXPECT_EQ(e.oid(), c.text);
         else EXPECT_THROW(e.oid(), DerError) << hexOf(c.der);
     }
+}
+
+TEST(Der, TypedValues) {
+    struct Case {
+        const char* what;
+        Bytes der;
+        Rules rules;
+        std::function<std::string(const Element&)> read;
+        const char* value;  // null: refused
+    };
+    const auto int32 = [](const Element& e) { return std::to_string(e.int32()); };
+    const auto enumerated = [](const Element& e) { return std::to_string(e.enumerated()); };
+    const auto boolean = [](const Element& e) { return std::string(e.boolean() ? "true" : "false"); };
+    const auto null = [](const Element& e) {
+        e.checkNull();
+        return std::string("NULL");
+    };
+    const auto time = [](const Element& e) { return platform::formatDate("yyyy-MM-dd HH:mm:ss.SSS", e.time()); };
+    const auto bytes = [](std::string_view tagAndText) {
+        Bytes b = {static_cast<std::uint8_t>(tagAndText[0]), static_cast<std::uint8_t>(tagAndText.size() - 1)};
+        b.insert(b.end(), tagAndText.begin() + 1, tagAndText.end());
+        return b;
+    };
+    const Case cases[] = {
+        {"INTEGER 2048", {0x02, 0x02, 0x08, 0x00}, Rules::Der, int32, "2048"},
+        {"INTEGER -1", {0x02, 0x01, 0xff}, Rules::Der, int32, "-1"},
+        {"INTEGER 128 needs its leading zero", {0x02, 0x02, 0x00, 0x80}, Rules::Der, int32, "128"},
+        {"INTEGER largest", {0x02, 0x04, 0x7f, 0xff, 0xff, 0xff}, Rules::Der, int32, "2147483647"},
+        {"INTEGER smallest", {0x02, 0x04, 0x80, 0x00, 0x00, 0x00}, Rules::Der, int32, "-2147483648"},
+        {"INTEGER beyond 32 bits", {0x02, 0x05, 0x01, 0x00, 0x00, 0x00, 0x00}, Rules::Der, int32, nullptr},
+        {"INTEGER 2^31 (five octets)", {0x02, 0x05, 0x00, 0x80, 0x00, 0x00, 0x00}, Rules::Der, int32, nullptr},
+        {"INTEGER with a redundant zero", {0x02, 0x02, 0x00, 0x05}, Rules::Der, int32, nullptr},
+        {"INTEGER with a redundant FF", {0x02, 0x02, 0xff, 0x85}, Rules::Ber, int32, nullptr},
+        {"INTEGER empty", {0x02, 0x00}, Rules::Der, int32, nullptr},
+        {"ENUMERATED 3", {0x0a, 0x01, 0x03}, Rules::Der, enumerated, "3"},
+        {"ENUMERATED read as INTEGER", {0x0a, 0x01, 0x03}, Rules::Der, int32, nullptr},
+        {"BOOLEAN TRUE", {0x01, 0x01, 0xff}, Rules::Der, boolean, "true"},
+        {"BOOLEAN FALSE", {0x01, 0x01, 0x00}, Rules::Der, boolean, "false"},
+        {"BOOLEAN 01 is not DER", {0x01, 0x01, 0x01}, Rules::Der, boolean, nullptr},
+        {"BOOLEAN 01 under BER", {0x01, 0x01, 0x01}, Rules::Ber, boolean, "true"},
+        {"BOOLEAN of two octets", {0x01, 0x02, 0x00, 0x00}, Rules::Ber, boolean, nullptr},
+        {"NULL", {0x05, 0x00}, Rules::Der, null, "NULL"},
+        {"NULL with content", {0x05, 0x01, 0x00}, Rules::Der, null, nullptr},
+        {"UTCTime 49 is 2049", bytes("\x17" "491231235959Z"), Rules::Der, time, "2049-12-31 23:59:59.000"},
+        {"UTCTime 50 is 1950", bytes("\x17" "500101000000Z"), Rules::Der, time, "1950-01-01 00:00:00.000"},
+        {"UTCTime without seconds", bytes("\x17" "5001010000Z"), Rules::Der, time, nullptr},
+        {"UTCTime with an offset", bytes("\x17" "500101000000+0300"), Rules::Der, time, nullptr},
+        {"GeneralizedTime", bytes("\x18" "20240229120000Z"), Rules::Der, time, "2024-02-29 12:00:00.000"},
+        {"GeneralizedTime with a fraction", bytes("\x18" "20240229120000.25Z"), Rules::Der, time, "2024-02-29 12:00:00.250"},
+        {"GeneralizedTime with a trailing zero", bytes("\x18" "20240229120000.50Z"), Rules::Der, time, nullptr},
+        {"GeneralizedTime local", bytes("\x18" "20240229120000"), Rules::Der, time, nullptr},
+        {"GeneralizedTime of a day that is not", bytes("\x18" "20230229120000Z"), Rules::Der, time, nullptr},
+        {"GeneralizedTime hour 24", bytes("\x18" "20230228240000Z"), Rules::Der, time, nullptr},
+        {"GeneralizedTime with a letter", bytes("\x18" "2023022812000AZ"), Rules::Der, time, nullptr},
+    };
+    testenv::ZoneGuard zone("UTC");
+    for (const auto& c : cases) {
+        const Element e = readSingle(c.der, c.rules);
+        if (c.value) EXPECT_EQ(c.read(e), c.value) << c.what;
+        else EXPECT_THROW(c.read(e), DerError) << c.what;
+    }
+}
+
+TEST(Der, ReadableForms) {
+    // SEQUENCE { OID, [0] { PrintableString }, BOOLEAN, NULL, INTEGER, OCTET STRING, SET {}, [1] 'ab' }
+    const Bytes bytes = {0x30, 0x1d, 0x06, 0x03, 0x55, 0x04, 0x06, 0xa0, 0x04, 0x13, 0x02, 'B', 'R', 0x01, 0x01,
+                         0xff, 0x05, 0x00, 0x02, 0x01, 0x07, 0x04, 0x02, 0xca, 0xfe, 0x31, 0x00, 0x81, 0x02, 'a', 'b'};
+    const Element e = readSingle(bytes);
+    EXPECT_EQ(e.toString(), "[2.5.4.6, [0]BR, TRUE, NULL, 7, #cafe, [], [1]#6162]");
+    std::vector<std::string> names;
+    for (const Element& child : e.children()) names.push_back(child.typeName());
+    EXPECT_EQ(names, (std::vector<std::string>{"OBJECT IDENTIFIER", "[0]", "BOOLEAN", "NULL", "INTEGER", "OCTET STRING",
+                                               "SET", "[1]"}));
 }

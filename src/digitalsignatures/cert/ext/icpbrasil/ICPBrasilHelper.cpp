@@ -187,8 +187,7 @@ std::optional<Element> ICPBrasilHelper::toDerSequence(std::span<const std::uint8
 }
 
 std::string ICPBrasilHelper::toString(std::span<const std::uint8_t> bytes) {
-    return platform::intl::toUtf8(
-        platform::intl::fromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    return platform::intl::sanitizedUtf8(bytes);
 }
 
 std::optional<platform::DateValue> ICPBrasilHelper::getDateFromString(std::optional<std::string_view> text) {
