@@ -1,5 +1,7 @@
 // Forwarding between real host processes: one primary, secondaries beside it.
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -24,6 +26,7 @@ const std::string VERSION = R"({"operation":"version"})";
 const std::string VERSION_REPLY = R"({"success":true,"version":"1.3.5"})";
 const std::string INVALIDO = R"({"success":false,"message":"invalido"})";
 const std::string IPC_ERROR = R"({"success":false,"message":"ipc_error"})";
+const std::string CHECK = "\xC3\xA2\xC5\x93\xE2\x80\x9C";
 
 class HostIPCE2E : public ::testing::Test {
 protected:
@@ -145,28 +148,77 @@ TEST_F(HostIPCE2E, ManySecondariesEachGetTheirOwnReplies) {
     EXPECT_TRUE(names(ipcDir() / "responses").empty());
 }
 
-TEST_F(HostIPCE2E, SecondaryWhosePrimaryIsGoneAnswersIpcError) {
-    auto primary = startPrimary();
-    auto secondary = start("secondary", "300");
-    secondary->send(VERSION);
-    EXPECT_EQ(secondary->receive(), VERSION_REPLY);
-    // The primary deletes its claimed copy only after the reply is out: let it
-    // finish that cycle, so what is left later can only be the secondary's.
-    for (int i = 0; i < 500 && !names(ipcDir() / "requests").empty(); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(names(ipcDir() / "requests").empty());
-
-    primary->kill(SIGKILL);
-    primary->wait();
-    for (int round = 0; round < 2; ++round) {  // it stays a secondary and goes on
+TEST_F(HostIPCE2E, ASecondaryWhosePrimaryHasGoneBecomesThePrimary) {
+    const std::pair<const char*, bool> ends[] = {{"input closed", false}, {"killed", true}};
+    for (const auto& [how, kill] : ends) {
+        auto primary = startPrimary();
+        auto secondary = start("secondary");
         secondary->send(VERSION);
-        EXPECT_EQ(secondary->receive(), IPC_ERROR);
-        EXPECT_TRUE(names(ipcDir() / "requests").empty());
+        EXPECT_EQ(secondary->receive(), VERSION_REPLY) << how;
+        if (kill) {
+            primary->kill(SIGKILL);
+        } else {
+            primary->closeInput();
+        }
+        primary->wait();
+
+        // Its next request is its own to serve, and it serves the others'.
+        secondary->send(R"({"operation":"nada"})");
+        EXPECT_EQ(secondary->receive(3s), INVALIDO) << how;
+        auto third = start("third");
+        third->send(VERSION);
+        EXPECT_EQ(third->receive(), VERSION_REPLY) << how;
+        third->closeInput();
+        secondary->closeInput();
+        EXPECT_EQ(third->wait(), 0);
+        EXPECT_EQ(secondary->wait(), 0);
+
+        const std::string slog = logOf("secondary");
+        EXPECT_NE(slog.find(CHECK + " Single instance lock adquirido com sucesso\r\n"), std::string::npos) << how;
+        EXPECT_NE(slog.find(CHECK + " IPC Processor thread started\r\n"), std::string::npos) << how;
+        EXPECT_EQ(servedIds(slog).size(), 1u) << how;  // the third's; its own it served directly
+        EXPECT_EQ(logOf("third").find("Single instance lock adquirido"), std::string::npos) << how;
+        EXPECT_TRUE(names(ipcDir() / "requests").empty()) << how;
+        EXPECT_TRUE(names(ipcDir() / "responses").empty()) << how;
+        fs::remove_all(tmp / "secondary");
+        fs::remove_all(tmp / "third");
     }
+}
+
+TEST_F(HostIPCE2E, ARequestClaimedByAPrimaryThatEndedIsNotServedAgain) {
+    // The test plays a primary that claims the request and ends without a
+    // reply; the secondary then holds the lock and answers at once.
+    const fs::path requests = ipcDir() / "requests";
+    fs::create_directories(requests);
+    fs::permissions(ipcDir(), fs::perms::owner_all);
+    fs::permissions(requests, fs::perms::owner_all);
+    const int lock = ::open((tmp / "talvor-host.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    auto secondary = start("secondary");
+    secondary->send(VERSION);
+    std::string claimed;
+    for (int i = 0; i < 500 && claimed.empty(); ++i) {
+        for (const std::string& name : names(requests))
+            if (name.ends_with(".req")) claimed = name.substr(0, name.size() - 4);
+        if (claimed.empty()) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_FALSE(claimed.empty());
+    fs::rename(requests / (claimed + ".req"), requests / (claimed + ".work"));
+    ::close(lock);
+
+    EXPECT_EQ(secondary->receive(3s), IPC_ERROR);
+    secondary->send(VERSION);  // and it is the primary from now on
+    EXPECT_EQ(secondary->receive(3s), VERSION_REPLY);
     secondary->closeInput();
     EXPECT_EQ(secondary->wait(), 0);
     const std::string slog = logOf("secondary");
-    EXPECT_NE(slog.find(": IPC error: IPC timeout waiting for response id="), std::string::npos) << slog;
-    EXPECT_NE(slog.find(": mandou: " + IPC_ERROR + "\r\n"), std::string::npos);
+    EXPECT_NE(slog.find(": IPC error: Forwarded request id=" + claimed +
+                        " was claimed by a primary that ended without a reply\r\n"),
+              std::string::npos)
+        << slog;
+    EXPECT_TRUE(servedIds(slog).empty());
 }
 
 TEST_F(HostIPCE2E, PlantedRequestsAreNotServed) {
@@ -176,8 +228,10 @@ TEST_F(HostIPCE2E, PlantedRequestsAreNotServed) {
     fs::create_symlink(tmp / "outside", requests / "link.req");
     const bool root = ::geteuid() == 0;
     if (root) {
-        testenv::writeFile(requests / "foreign.req", VERSION);
-        ASSERT_EQ(::chown((requests / "foreign.req").c_str(), 65534, 65534), 0);
+        // Made foreign first: the primary wakes as soon as a file lands.
+        testenv::writeFile(tmp / "foreign", VERSION);
+        ASSERT_EQ(::chown((tmp / "foreign").c_str(), 65534, 65534), 0);
+        fs::rename(tmp / "foreign", requests / "foreign.req");
     }
 
     auto secondary = start("secondary");

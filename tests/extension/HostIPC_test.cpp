@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -59,13 +61,14 @@ std::string echo(const std::string& request) { return "reply:" + request; }
 }  // namespace
 
 TEST_F(HostIPCTest, RelaysReplyByteForByteAndLeavesNothingBehind) {
-    HostIPC primary(2s, 5ms);
-    primary.startProcessorThread(echo);
     HostIPC secondary(10s, 5ms);
-
-    // Not valid JSON on purpose, with UTF-8 and bytes the transport must not touch.
-    const std::string request = std::string("{\"operation\":\"version\",\"x\":\"a\xC3\xA7\xE2\x9C\x93\r\n\0z\"}", 34);
-    EXPECT_EQ(secondary.sendAndWait(request), "reply:" + request);
+    {
+        HostIPC primary(2s, 5ms);
+        primary.startProcessorThread(echo);
+        // Not valid JSON on purpose, with UTF-8 and bytes the transport must not touch.
+        const std::string request = std::string("{\"operation\":\"version\",\"x\":\"a\xC3\xA7\xE2\x9C\x93\r\n\0z\"}", 34);
+        EXPECT_EQ(secondary.sendAndWait(request), "reply:" + request);
+    }  // the processor finishes its cycle (the claimed copy goes after the reply)
 
     fs::path base = tmp / "talvor-host-ipc";
     for (const fs::path& dir : {base, base / "requests", base / "responses"}) EXPECT_EQ(modeOf(dir), 0700u) << dir;
@@ -208,21 +211,24 @@ TEST_F(HostIPCTest, StartingPrimaryRemovesStaleFiles) {
     secondary.writeRequest("fresh", "fresh");
 
     std::atomic<int> served{0};
-    HostIPC primary(60s, 5ms);
-    primary.startProcessorThread([&](const std::string& r) {
-        ++served;
-        return r;
-    });
-    EXPECT_EQ(secondary.waitForResponse("fresh"), "fresh");
+    {
+        HostIPC primary(60s, 5ms);
+        primary.startProcessorThread([&](const std::string& r) {
+            ++served;
+            return r;
+        });
+        EXPECT_EQ(secondary.waitForResponse("fresh"), "fresh");
+    }  // the processor finishes its cycle
     EXPECT_EQ(served.load(), 1);
     EXPECT_TRUE(names(secondary.reqDir()).empty());
     EXPECT_TRUE(names(secondary.respDir()).empty());
 }
 
 TEST_F(HostIPCTest, ManySendersEachGetTheirOwnReply) {
-    HostIPC primary(60s, 1ms);
+    auto primary = std::make_unique<HostIPC>(60s, 1ms);
+    const fs::path requests = primary->reqDir(), responses = primary->respDir();
     std::atomic<int> served{0};
-    primary.startProcessorThread([&](const std::string& r) {
+    primary->startProcessorThread([&](const std::string& r) {
         ++served;
         return "re:" + r;
     });
@@ -239,10 +245,11 @@ TEST_F(HostIPCTest, ManySendersEachGetTheirOwnReply) {
         });
     }
     for (auto& t : threads) t.join();
+    primary.reset();  // the processor finishes its cycle
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(served.load(), senders * each);
-    EXPECT_TRUE(names(primary.reqDir()).empty());
-    EXPECT_TRUE(names(primary.respDir()).empty());
+    EXPECT_TRUE(names(requests).empty());
+    EXPECT_TRUE(names(responses).empty());
 }
 
 TEST_F(HostIPCTest, ProcessorSurvivesRemovedFolders) {

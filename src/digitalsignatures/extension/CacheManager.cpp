@@ -43,13 +43,15 @@ bool CacheManager::acquireLock() {
     {
         std::lock_guard guard(lockMutex_);
         if (held_) return true;
-        platform::UniqueFd fd = platform::openPrivate(lockFile(), O_RDWR | O_CREAT);
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        // A secondary keeps the file open for its later attempts: opening
+        // and closing it for each would wake every waiter that watches it.
+        if (!channel_) channel_ = platform::openPrivate(lockFile(), O_RDWR | O_CREAT);
+        if (::flock(channel_.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) return false;  // the file stays as it is
-            throw platform::Exception(std::string("cannot lock ") + lockFile().string() + ": " +
-                                      std::strerror(errno));
+            const int err = errno;
+            channel_.reset();
+            throw platform::Exception(std::string("cannot lock ") + lockFile().string() + ": " + std::strerror(err));
         }
-        channel_ = std::move(fd);
         held_ = true;
     }
     Utils::log(std::string(Utils::CHECK) + " Single instance lock adquirido com sucesso");

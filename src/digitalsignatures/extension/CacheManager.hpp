@@ -33,7 +33,9 @@ public:
     // Takes an exclusive, non-blocking lock on the lock file (created 0600
     // when missing). True: this process is the primary; the first time, the
     // exit hook for SIGTERM and SIGINT is set up on a thread of its own
-    // (call it from the main thread). False: another process holds it.
+    // (call it from the main thread). False: another process holds it; the
+    // file stays open for the next attempt (a secondary takes over the lock
+    // when its primary has gone).
     // Throws platform::Exception when the file cannot be opened or locked.
     bool acquireLock();
     bool holdsLock() const;
@@ -61,7 +63,7 @@ private:
     void watchTerminationSignals();
 
     mutable std::mutex lockMutex_;
-    platform::UniqueFd channel_;  // holds the lock while open
+    platform::UniqueFd channel_;  // the lock file; holds the lock while held_
     bool held_ = false;
     std::thread signalWaiter_;
     // Set while this object stops its waiter: the signal that arrives then is

@@ -15,6 +15,7 @@
 
 #include "digitalsignatures/extension/Utils.hpp"
 #include "platform/Exception.hpp"
+#include "platform/FileWatch.hpp"
 #include "platform/PrivateFiles.hpp"
 #include "platform/SystemProperties.hpp"
 #include "platform/Random.hpp"
@@ -155,9 +156,13 @@ void HostIPC::startProcessorThread(Dispatcher dispatch) {
 }
 
 void HostIPC::processorLoop(std::stop_token stop) {
+    // A request that lands wakes the processor; the poll stays the fallback.
+    platform::FileWatch arrivals;
+    arrivals.watchFolder(reqDir_);
+    std::stop_callback wake(stop, [&arrivals] { arrivals.interrupt(); });
     while (!stop.stop_requested()) {
         try {
-            processNextRequest(stop);
+            if (!processNextRequest()) arrivals.wait(pollSleep_);
         } catch (...) {
             Utils::log("IPC Processor error: " + platform::messageOf(std::current_exception()));
             sleepQuietly(stop, pollSleep_);
@@ -165,18 +170,15 @@ void HostIPC::processorLoop(std::stop_token stop) {
     }
 }
 
-void HostIPC::processNextRequest(std::stop_token stop) {
+bool HostIPC::processNextRequest() {
     std::vector<fs::path> pending = listRequests();
-    if (pending.empty()) {
-        sleepQuietly(stop, pollSleep_);
-        return;
-    }
+    if (pending.empty()) return false;
     std::string name = pending.front().filename().string();
     std::string id = name.substr(0, name.size() - 4);
     fs::path work = reqDir_ / (id + ".work");
     if (::rename(pending.front().c_str(), work.c_str()) != 0) {
         Utils::log("Warning: could not lock request file: " + reason(pending.front(), errno));
-        return;
+        return true;
     }
     std::optional<std::string> request = readOwnFile(work);
     if (!request) throw platform::Exception("not a private file: " + work.string());
@@ -194,6 +196,7 @@ void HostIPC::processNextRequest(std::stop_token stop) {
     Utils::log("IPC response " + id + " written");
     if (::unlink(work.c_str()) != 0 && errno != ENOENT)
         Utils::log("Warning: could not delete request file: " + reason(work, errno));
+    return true;
 }
 
 std::vector<fs::path> HostIPC::listRequests() const {
@@ -245,26 +248,47 @@ std::optional<std::string> HostIPC::takeReply(const std::string& id) const {
     return reply;
 }
 
-std::string HostIPC::waitForResponse(const std::string& id) {
+std::optional<std::string> HostIPC::awaitReply(const std::string& id, const Takeover* takeover) {
     checkId(id);
+    // Watches first, then looks: nothing that lands in between is missed.
+    platform::FileWatch watch;
+    watch.watchFolder(respDir_);
+    if (takeover) watch.watchFile(takeover->lockFile);
+    const fs::path req = reqDir_ / (id + ".req");
     const auto deadline = std::chrono::steady_clock::now() + responseTimeout_;
     for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
-        if (std::optional<std::string> reply = takeReply(id)) return *reply;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pollSleep_, deadline - now));
+        if (std::optional<std::string> reply = takeReply(id)) return reply;
+        if (takeover && takeover->tryLock()) {
+            // The primary has gone, so it serves nothing more: a reply it wrote
+            // before going is here by now, and an unclaimed request is ours.
+            if (std::optional<std::string> reply = takeReply(id)) return reply;
+            if (::unlink(req.c_str()) == 0) return std::nullopt;
+            throw platform::Exception("Forwarded request id=" + id + " was claimed by a primary that ended without a reply");
+        }
+        watch.wait(std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::min<std::chrono::steady_clock::duration>(pollSleep_, deadline - now)));
     }
     // Withdraw the request so it is not carried out after the caller gave up;
     // if the primary claimed it meanwhile, its reply may just have arrived.
-    fs::path req = reqDir_ / (id + ".req");
     if (::unlink(req.c_str()) != 0) {
-        if (std::optional<std::string> reply = takeReply(id)) return *reply;
+        if (std::optional<std::string> reply = takeReply(id)) return reply;
     }
     throw platform::Exception("IPC timeout waiting for response id=" + id);
 }
+
+std::string HostIPC::waitForResponse(const std::string& id) { return *awaitReply(id, nullptr); }
 
 std::string HostIPC::sendAndWait(const std::string& request) {
     std::string id = newRequestId();
     writeRequest(id, request);
     return waitForResponse(id);
+}
+
+std::optional<std::string> HostIPC::forward(const std::string& request, const Takeover& takeover) {
+    if (takeover.tryLock()) return std::nullopt;
+    const std::string id = newRequestId();
+    writeRequest(id, request);
+    return awaitReply(id, &takeover);
 }
 
 std::string HostIPC::newRequestId() { return platform::random::uuid(); }

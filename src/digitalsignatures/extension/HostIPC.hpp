@@ -39,13 +39,29 @@ public:
     // the "IPC-Processor" thread. Called once.
     void startProcessorThread(Dispatcher dispatch);
 
+    // How a waiting secondary finds that its primary has gone: the lock file
+    // to watch (the primary's going closes it) and the attempt to take the
+    // lock, true once this process holds it and so is the primary.
+    struct Takeover {
+        std::filesystem::path lockFile;
+        std::function<bool()> tryLock;
+    };
+
     // Secondary: publishes a request.
     void writeRequest(const std::string& id, const std::string& request);
     // Secondary: the reply text. On time-out a request the primary has not
     // claimed is withdrawn, then "IPC timeout waiting for response id=<id>".
+    // Wakes when a reply lands; polls every pollSleep as the fallback.
     std::string waitForResponse(const std::string& id);
     // writeRequest + waitForResponse under a fresh id.
     std::string sendAndWait(const std::string& request);
+    // Secondary: hands `request` to the primary and returns its reply, or
+    // nothing once this process has taken the lock over from a primary that
+    // has gone before it claimed the request: the request is then withdrawn
+    // and the caller serves it itself. A request that a gone primary had
+    // claimed without replying fails (its outcome is unknown; it is not
+    // served twice).
+    std::optional<std::string> forward(const std::string& request, const Takeover& takeover);
 
     // The program's instance: the standard waits unless the start-up
     // properties "talvor-ipc-timeout-ms" / "talvor-ipc-poll-ms" shorten them
@@ -60,7 +76,9 @@ public:
 
 private:
     void processorLoop(std::stop_token stop);
-    void processNextRequest(std::stop_token stop);
+    // One cycle; false when there was nothing to serve.
+    bool processNextRequest();
+    std::optional<std::string> awaitReply(const std::string& id, const Takeover* takeover);
     std::vector<std::filesystem::path> listRequests() const;
     void writeResponse(const std::string& id, const std::string& reply);
     void removeStaleFiles() const;

@@ -202,12 +202,11 @@ std::unique_ptr<HostIPC> startForwardedRequestProcessor(TalvorHostExtension& hos
     return ipc;
 }
 
-// A secondary hands every request to the primary and waits for its reply.
-std::string forwardToPrimary(const std::string& message) {
+// A secondary hands every request to the primary and waits for its reply;
+// nothing when the primary has gone and this process took its place.
+std::optional<std::string> forwardToPrimary(const std::string& message, CacheManager& caches) {
     std::unique_ptr<HostIPC> ipc = HostIPC::fromSettings();
-    const std::string id = HostIPC::newRequestId();
-    ipc->writeRequest(id, message);
-    return ipc->waitForResponse(id);
+    return ipc->forward(message, {CacheManager::lockFile(), [&caches] { return caches.acquireLock(); }});
 }
 
 }  // namespace
@@ -371,19 +370,28 @@ int TalvorHostExtension::main(int argc, const char* const* argv) {
             Utils::log("Waiting to read message from STDIN...");
             const std::string message = Utils::readMessage(STDIN_FILENO);
             Utils::log("Host received " + message);
-            std::string reply;
-            if (primary) {
-                reply = process(*host, message);
-            } else {
+            std::optional<std::string> reply;
+            if (!primary) {
+                bool failed = false;
                 try {
-                    reply = forwardToPrimary(message);
+                    reply = forwardToPrimary(message, caches);
                 } catch (...) {
                     Utils::log("IPC error: " + platform::messageOf(std::current_exception()));
+                    failed = true;
+                }
+                // The primary has gone and this instance holds the lock now:
+                // it serves its own requests and those of the others.
+                if (caches.holdsLock()) {
+                    primary = true;
+                    ipc = startForwardedRequestProcessor(*host);
+                }
+                if (failed) {
                     Utils::sendMessage(REPLY_IPC_ERROR);
                     continue;
                 }
             }
-            Utils::sendMessage(reply);
+            if (!reply) reply = process(*host, message);
+            Utils::sendMessage(*reply);
         }
     } catch (const BlockedCommunicationException&) {
         Utils::log("Blocked communication");
