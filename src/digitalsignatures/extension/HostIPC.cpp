@@ -259,10 +259,10 @@ std::optional<std::string> HostIPC::awaitReply(const std::string& id, const Take
     for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
         if (std::optional<std::string> reply = takeReply(id)) return reply;
         if (takeover && takeover->tryLock()) {
-            // The primary has gone, so it serves nothing more: a reply it wrote
-            // before going is here by now, and an unclaimed request is ours.
-            if (std::optional<std::string> reply = takeReply(id)) return reply;
+            // The primary has gone, so it claims nothing more: an unclaimed
+            // request is ours, and a claimed one has its reply here by now.
             if (::unlink(req.c_str()) == 0) return std::nullopt;
+            if (std::optional<std::string> reply = takeReply(id)) return reply;
             throw platform::Exception("Forwarded request id=" + id + " was claimed by a primary that ended without a reply");
         }
         watch.wait(std::chrono::duration_cast<std::chrono::milliseconds>(
