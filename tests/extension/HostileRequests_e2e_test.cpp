@@ -16,6 +16,14 @@ using testenv::HostProcess;
 
 namespace {
 
+// ThreadSanitizer keeps several bytes of shadow for each byte the host
+// touches; the bound scales with it.
+#if defined(__SANITIZE_THREAD__)
+constexpr long SHADOW = 5;
+#else
+constexpr long SHADOW = 1;
+#endif
+
 const std::string VERSION_REPLY = R"({"success":true,"version":"1.3.5"})";
 // What a forged line would start with; the host's own lines carry today's date.
 const std::string FORGED = "1999/01/01 00:00:00: ";
@@ -114,7 +122,7 @@ TEST_F(HostileRequests, EachIsAnsweredOrRefusedPromptlyWithBoundedMemory) {
         EXPECT_EQ(served.reply, c.reply) << c.name;
         EXPECT_LT(served.took, 3s) << c.name;
         const long frameKb = static_cast<long>(c.frame.size() / 1024) + 1;
-        EXPECT_LT(served.peakKb - baseline, 16 * frameKb + 4096)
+        EXPECT_LT(served.peakKb - baseline, SHADOW * (16 * frameKb + 4096))
             << c.name << ": peak " << served.peakKb << " KiB, baseline " << baseline << " KiB";
         EXPECT_NE(log().find(": " + c.logged + "\r\n"), std::string::npos) << c.name;
     }
