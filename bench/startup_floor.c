@@ -37,12 +37,13 @@ int main(void) {
 
     unsigned char length[4];
     if (readExactly(length, 4) != 0) return 1;
-    uint32_t n = length[0] | length[1] << 8 | length[2] << 16 | (uint32_t)length[3] << 24;
+    uint32_t n = (uint32_t)length[0] | (uint32_t)length[1] << 8 | (uint32_t)length[2] << 16 | (uint32_t)length[3] << 24;
     char* request = malloc(n ? n : 1);
     if (request == NULL || readExactly(request, n) != 0) return 1;
     static const char reply[] = "{\"success\":true,\"version\":\"1.3.5\"}";
     const uint32_t size = sizeof reply - 1;
-    const unsigned char frame[4] = {size & 0xFF, (size >> 8) & 0xFF, (size >> 16) & 0xFF, size >> 24};
+    const unsigned char frame[4] = {(unsigned char)size, (unsigned char)(size >> 8), (unsigned char)(size >> 16),
+                                   (unsigned char)(size >> 24)};
     if (write(1, frame, 4) != 4 || write(1, reply, size) != (ssize_t)size) return 1;
     free(request);
 
