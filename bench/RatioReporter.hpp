@@ -2,6 +2,7 @@
 // The console report, plus each run's real time per iteration kept so that
 // a benchmark can print its ratio against the floor measured in the same run.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <map>
@@ -10,6 +11,9 @@
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so a saved report holds plain text.
+    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
