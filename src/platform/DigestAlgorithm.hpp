@@ -38,6 +38,17 @@ namespace platform {
 // "SHA-256" ...
 constexpr std::string_view algorithmName(DigestAlgorithm d) { return enums::row(d).algorithm; }
 
+// The dotted object identifier that names the digest in algorithm identifiers.
+constexpr std::string_view oidOf(DigestAlgorithm d) {
+    switch (d) {
+        case DigestAlgorithm::MD5: return "1.2.840.113549.2.5";
+        case DigestAlgorithm::SHA1: return "1.3.14.3.2.26";
+        case DigestAlgorithm::SHA256: return "2.16.840.1.101.3.4.2.1";
+        case DigestAlgorithm::SHA512: return "2.16.840.1.101.3.4.2.3";
+    }
+    return {};
+}
+
 // OpenSSL's implementation of the digest.
 const EVP_MD* evpMdOf(DigestAlgorithm algorithm);
 

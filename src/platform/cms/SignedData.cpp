@@ -1,0 +1,261 @@
+#include "platform/cms/SignedData.hpp"
+
+#include <algorithm>
+
+#include "platform/DerWriter.hpp"
+
+namespace platform::cms {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void addOnce(std::vector<Bytes>& list, std::span<const std::uint8_t> item) {
+    for (const auto& existing : list)
+        if (std::ranges::equal(existing, item)) return;
+    list.emplace_back(item.begin(), item.end());
+}
+
+bool hasType(const std::vector<Attribute>& attributes, std::string_view type) {
+    return std::ranges::any_of(attributes, [&](const Attribute& a) { return a.type == type; });
+}
+
+std::size_t total(const std::vector<Bytes>& parts) {
+    std::size_t n = 0;
+    for (const auto& p : parts) n += p.size();
+    return n;
+}
+
+}  // namespace
+
+SignedDataView SignedDataView::read(std::span<const std::uint8_t> contentInfo) {
+    const der::Element ci = der::readSingle(contentInfo, der::Rules::Ber);
+    if (!ci.isSequence()) throw CmsError("a ContentInfo is not a SEQUENCE");
+    auto r = ci.reader();
+    if (r.next().oid() != oid::SignedData) throw CmsError("the ContentInfo does not hold a SignedData");
+    const der::Element wrapped = r.next();
+    if (!wrapped.isContext(0) || !r.atEnd()) throw CmsError("the ContentInfo has no [0] content");
+    const der::Element sd = wrapped.inner();
+    if (!sd.isSequence()) throw CmsError("a SignedData is not a SEQUENCE");
+
+    SignedDataView v;
+    auto s = sd.reader();
+    const der::Element version = s.next();
+    if (!version.isUniversal(der::tag::Integer) || version.content().size() != 1)
+        throw CmsError("SignedData version is not a small INTEGER");
+    v.version_ = version.content()[0];
+    const der::Element algorithms = s.next();
+    if (!algorithms.isSet()) throw CmsError("SignedData digestAlgorithms is not a SET");
+    v.digestAlgorithms_ = algorithms.elements();
+
+    const der::Element encap = s.next();
+    if (!encap.isSequence()) throw CmsError("SignedData encapContentInfo is not a SEQUENCE");
+    auto e = encap.reader();
+    v.contentType_ = e.next().oid();
+    if (!e.atEnd()) {
+        const der::Element explicitContent = e.next();
+        if (!explicitContent.isContext(0) || !e.atEnd()) throw CmsError("encapContentInfo has no [0] eContent");
+        v.content_ = octetStringValue(explicitContent.inner());
+    }
+
+    der::Element next = s.next();
+    if (next.isContext(0)) {
+        if (!next.constructed()) throw CmsError("SignedData certificates is not constructed");
+        v.certificates_ = next.elements();
+        next = s.next();
+    }
+    if (next.isContext(1)) {
+        if (!next.constructed()) throw CmsError("SignedData crls is not constructed");
+        v.crls_ = next.elements();
+        next = s.next();
+    }
+    if (!next.isSet() || !s.atEnd()) throw CmsError("SignedData signerInfos is not a final SET");
+    v.signerInfos_ = next.elements();
+    for (const auto& si : v.signerInfos_) SignerInfoView::read(si);
+    return v;
+}
+
+std::vector<std::uint8_t> signedAttributesFor(const SignerSpec& spec, std::string_view contentType,
+                                              std::span<const std::uint8_t> content) {
+    std::vector<Attribute> all;
+    if (!hasType(spec.signedAttributes, oid::ContentType)) all.push_back(contentTypeAttribute(contentType));
+    if (spec.signingTime && !hasType(spec.signedAttributes, oid::SigningTime))
+        all.push_back(signingTimeAttribute(*spec.signingTime));
+    if (!hasType(spec.signedAttributes, oid::MessageDigest))
+        all.push_back(messageDigestAttribute(digest(spec.digest, content)));
+    all.insert(all.end(), spec.signedAttributes.begin(), spec.signedAttributes.end());
+    return encodeAttributes(all);
+}
+
+std::vector<std::uint8_t> signerInfoFor(const SignerSpec& spec, std::span<const std::uint8_t> signedAttributes,
+                                        std::span<const std::uint8_t> signatureAlgorithm,
+                                        std::span<const std::uint8_t> signature) {
+    if (!spec.certificate) throw CmsError("a signer needs its certificate");
+    SignerInfoFields f;
+    f.sid = issuerAndSerialNumber(*spec.certificate);
+    f.digestAlgorithm = digestAlgorithmIdentifier(spec.digest);
+    f.signedAttributes.emplace(signedAttributes.begin(), signedAttributes.end());
+    f.signatureAlgorithm.assign(signatureAlgorithm.begin(), signatureAlgorithm.end());
+    f.signature.assign(signature.begin(), signature.end());
+    if (!spec.unsignedAttributes.empty()) f.unsignedAttributes = encodeAttributes(spec.unsignedAttributes);
+    return encodeSignerInfo(f);
+}
+
+SignatureScheme schemeFor(std::string_view keyAlgorithm, DigestAlgorithm digest) {
+    using S = SignatureScheme;
+    using D = DigestAlgorithm;
+    if (keyAlgorithm == "RSA") {
+        switch (digest) {
+            case D::MD5: return S::MD5_RSA;
+            case D::SHA1: return S::SHA1_RSA;
+            case D::SHA256: return S::SHA256_RSA;
+            case D::SHA512: return S::SHA512_RSA;
+        }
+    }
+    if (keyAlgorithm == "EC") {
+        switch (digest) {
+            case D::SHA1: return S::SHA1_ECDSA;
+            case D::SHA256: return S::SHA256_ECDSA;
+            case D::SHA512: return S::SHA512_ECDSA;
+            default: break;
+        }
+    }
+    if (keyAlgorithm == "DSA" && digest == D::SHA1) return S::SHA1_DSA;
+    throw CmsError("no signature scheme for a " + std::string(keyAlgorithm) + " key with " +
+                   std::string(algorithmName(digest)));
+}
+
+SignedDataBuilder::SignedDataBuilder(std::string contentType) : contentType_(std::move(contentType)) {
+    der::oid(contentType_);  // refuses a malformed identifier now, not at encode()
+}
+
+SignedDataBuilder& SignedDataBuilder::setContent(std::vector<std::uint8_t> content) {
+    content_ = std::move(content);
+    attached_ = true;
+    return *this;
+}
+
+SignedDataBuilder& SignedDataBuilder::setDetachedContent(std::vector<std::uint8_t> content) {
+    content_ = std::move(content);
+    attached_ = false;
+    return *this;
+}
+
+SignedDataBuilder& SignedDataBuilder::addCertificate(std::span<const std::uint8_t> certificateChoice) {
+    der::readSingle(certificateChoice, der::Rules::Ber);
+    addOnce(certificates_, certificateChoice);
+    return *this;
+}
+
+SignedDataBuilder& SignedDataBuilder::addCertificate(const X509Certificate& certificate) {
+    addOnce(certificates_, certificate.der());
+    return *this;
+}
+
+SignedDataBuilder& SignedDataBuilder::addCrl(std::span<const std::uint8_t> revocationInfoChoice) {
+    der::readSingle(revocationInfoChoice, der::Rules::Ber);
+    addOnce(crls_, revocationInfoChoice);
+    return *this;
+}
+
+SignedDataBuilder& SignedDataBuilder::addSignerInfo(std::span<const std::uint8_t> signerInfo) {
+    SignerInfoView::read(signerInfo);
+    signerInfos_.emplace_back(signerInfo.begin(), signerInfo.end());
+    return *this;
+}
+
+SignedDataBuilder& SignedDataBuilder::addAllFrom(const SignedDataView& package) {
+    for (const auto& si : package.signerInfos()) signerInfos_.emplace_back(si.raw().begin(), si.raw().end());
+    for (const auto& c : package.certificates()) addOnce(certificates_, c.raw());
+    for (const auto& c : package.crls()) addOnce(crls_, c.raw());
+    return *this;
+}
+
+SignedDataBuilder& SignedDataBuilder::replaceSignerInfo(std::size_t index, std::span<const std::uint8_t> signerInfo) {
+    SignerInfoView::read(signerInfo);
+    signerInfos_.at(index).assign(signerInfo.begin(), signerInfo.end());
+    return *this;
+}
+
+std::vector<std::uint8_t> SignedDataBuilder::addSigner(const SignerSpec& spec, const PrivateKey& key) {
+    if (!content_) throw CmsError("a new signer needs the content it signs");
+    if (!spec.certificate) throw CmsError("a signer needs its certificate");
+    const std::string keyAlgorithm = key.algorithm();
+    const auto algorithm = signatureAlgorithmIdentifier(keyAlgorithm, spec.digest);
+    const auto attributes = signedAttributesFor(spec, contentType_, *content_);
+    const auto signature = key.sign(schemeFor(keyAlgorithm, spec.digest), attributes);
+    auto signerInfo = signerInfoFor(spec, attributes, algorithm, signature);
+    signerInfos_.push_back(signerInfo);
+    return signerInfo;
+}
+
+std::vector<std::uint8_t> SignedDataBuilder::encode() const {
+    // The version (RFC 5652 5.1) from the choices present.
+    int version = 1;
+    bool other = false, v2Attr = false, v1Attr = false, v3Signer = false;
+    for (const auto& c : certificates_) {
+        other = other || c[0] == 0xA3;
+        v2Attr = v2Attr || c[0] == 0xA2;
+        v1Attr = v1Attr || c[0] == 0xA1;
+    }
+    for (const auto& c : crls_) other = other || c[0] == 0xA1;
+    std::vector<Bytes> algorithms;
+    for (const auto& si : signerInfos_) {
+        const auto view = SignerInfoView::read(si);
+        v3Signer = v3Signer || view.version() == 3;
+        addOnce(algorithms, view.digestAlgorithm().raw());
+    }
+    if (other) version = 5;
+    else if (v2Attr) version = 4;
+    else if (v1Attr || v3Signer || contentType_ != oid::Data) version = 3;
+
+    const Bytes versionDer = der::integer(version);
+    const Bytes algorithmSet = der::setOf(algorithms);
+    const Bytes typeDer = der::oid(contentType_);
+    const std::size_t octets = attached_ ? content_->size() : 0;
+    const std::size_t octetString = attached_ ? der::headerSize(der::tag::OctetString, octets) + octets : 0;
+    const std::size_t explicitContent = attached_ ? der::headerSize(0, octetString) + octetString : 0;
+    const std::size_t encapBody = typeDer.size() + explicitContent;
+    const std::size_t encap = der::headerSize(der::tag::Sequence, encapBody) + encapBody;
+    const std::size_t certBody = total(certificates_);
+    const std::size_t certs = certificates_.empty() ? 0 : der::headerSize(0, certBody) + certBody;
+    const std::size_t crlBody = total(crls_);
+    const std::size_t crls = crls_.empty() ? 0 : der::headerSize(1, crlBody) + crlBody;
+    std::vector<std::span<const std::uint8_t>> signerViews(signerInfos_.begin(), signerInfos_.end());
+    const Bytes signers = der::setOf(signerViews);
+    const std::size_t sdBody = versionDer.size() + algorithmSet.size() + encap + certs + crls + signers.size();
+    const std::size_t sd = der::headerSize(der::tag::Sequence, sdBody) + sdBody;
+    const Bytes ciType = der::oid(oid::SignedData);
+    const std::size_t wrapped = der::headerSize(0, sd) + sd;
+    const std::size_t ciBody = ciType.size() + wrapped;
+
+    // One buffer: a large content is copied once.
+    Bytes out;
+    out.reserve(der::headerSize(der::tag::Sequence, ciBody) + ciBody);
+    auto append = [&out](const auto& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };
+    der::appendHeader(out, der::TagClass::Universal, true, der::tag::Sequence, ciBody);
+    append(ciType);
+    der::appendHeader(out, der::TagClass::Context, true, 0, sd);
+    der::appendHeader(out, der::TagClass::Universal, true, der::tag::Sequence, sdBody);
+    append(versionDer);
+    append(algorithmSet);
+    der::appendHeader(out, der::TagClass::Universal, true, der::tag::Sequence, encapBody);
+    append(typeDer);
+    if (attached_) {
+        der::appendHeader(out, der::TagClass::Context, true, 0, octetString);
+        der::appendHeader(out, der::TagClass::Universal, false, der::tag::OctetString, octets);
+        append(*content_);
+    }
+    if (!certificates_.empty()) {
+        der::appendHeader(out, der::TagClass::Context, true, 0, certBody);
+        for (const auto& c : certificates_) append(c);
+    }
+    if (!crls_.empty()) {
+        der::appendHeader(out, der::TagClass::Context, true, 1, crlBody);
+        for (const auto& c : crls_) append(c);
+    }
+    append(signers);
+    return out;
+}
+
+}  // namespace platform::cms
