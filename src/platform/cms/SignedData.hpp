@@ -115,7 +115,8 @@ public:
     SignedDataBuilder& addCertificate(const X509Certificate& certificate);
     // A RevocationInfoChoice element copied verbatim.
     SignedDataBuilder& addCrl(std::span<const std::uint8_t> revocationInfoChoice);
-    // A SignerInfo copied verbatim; throws CmsError unless it reads as one.
+    // A SignerInfo copied verbatim; throws CmsError or der::DerError unless it
+    // reads as one.
     SignedDataBuilder& addSignerInfo(std::span<const std::uint8_t> signerInfo);
     // Every SignerInfo, certificate and CRL of an existing package, verbatim.
     SignedDataBuilder& addAllFrom(const SignedDataView& package);

@@ -239,7 +239,7 @@ TEST_F(SignedDataTest, DetachedPackagesAndTheVersionRule) {
 
     SignedDataBuilder none;
     EXPECT_THROW(none.addSigner(specOf(pkiCert("person")), *pkiKey("person")), CmsError);
-    EXPECT_THROW(none.addSignerInfo(bytesOf("\x30\x03\x02\x01\x01")), CmsError);
+    EXPECT_THROW(none.addSignerInfo(bytesOf("\x30\x03\x02\x01\x01")), Exception);
 }
 
 TEST(SignedDataView, RefusesWhatIsNotASignedData) {
