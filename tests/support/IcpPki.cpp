@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -67,9 +68,11 @@ std::vector<std::uint8_t> icpDer(const std::string& name) {
     return {bytes.begin(), bytes.end()};
 }
 
-std::vector<std::uint8_t> icpLeaf(const std::string& name, const std::string& subject, const std::string& san,
-                                  const std::string& policies) {
-    // Extra leaves go into a private copy: the shared set is never written.
+namespace {
+
+// Extra certificates go into a private copy: the shared set is never
+// written. Runs the script in that copy under the lock; returns the copy.
+const fs::path& runInOwnCopy(const std::string& environment, const std::string& arguments, const std::string& what) {
     static std::mutex lock;
     static std::unique_ptr<TempDir> own;
     std::lock_guard guard(lock);
@@ -78,11 +81,32 @@ std::vector<std::uint8_t> icpLeaf(const std::string& name, const std::string& su
         fs::copy(icpPki(), copy->path(), fs::copy_options::recursive);
         own = std::move(copy);
     }
-    auto r = run("ICP_KEY=ec bash " + quoted(script().string()) + " " + quoted(own->path().string()) + " leaf " +
-                 quoted(name) + " " + quoted(subject) + " " + quoted(san) + " " + quoted(policies));
-    if (r.status != 0) throw std::runtime_error("make-icp-pki.sh leaf " + name + " failed: " + r.output);
-    const std::string bytes = readFile(own->path() / (name + ".der"));
+    auto r = run(environment + " bash " + quoted(script().string()) + " " + quoted(own->path().string()) + " " +
+                 arguments);
+    if (r.status != 0) throw std::runtime_error("make-icp-pki.sh " + what + " failed: " + r.output);
+    return own->path();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> icpLeaf(const std::string& name, const std::string& subject, const std::string& san,
+                                  const std::string& policies) {
+    const fs::path& dir = runInOwnCopy("ICP_KEY=ec",
+                                       "leaf " + quoted(name) + " " + quoted(subject) + " " + quoted(san) + " " +
+                                           quoted(policies),
+                                       "leaf " + name);
+    const std::string bytes = readFile(dir / (name + ".der"));
     return {bytes.begin(), bytes.end()};
+}
+
+std::filesystem::path icpTsa(const std::string& name, const std::string& extendedKeyUsage) {
+    static std::mutex lock;
+    static std::map<std::string, fs::path> made;
+    std::lock_guard guard(lock);
+    const std::string key = name + "\n" + extendedKeyUsage;
+    if (auto it = made.find(key); it != made.end()) return it->second;
+    const fs::path& dir = runInOwnCopy("ICP_KEY=rsa", "tsa " + quoted(name) + " " + quoted(extendedKeyUsage), "tsa " + name);
+    return made[key] = dir;
 }
 
 }  // namespace testenv

@@ -25,6 +25,13 @@ const std::filesystem::path& icpPki();
 std::vector<std::uint8_t> icpLeaf(const std::string& name, const std::string& subject, const std::string& san,
                                   const std::string& policies);
 
+// Makes a time-stamping certificate NAME (RSA 2048, signed by the issuing
+// CA; the script's "tsa" mode) in the private copy of the set, once per
+// process and arguments; returns the copy's folder (NAME.pem, NAME.key,
+// NAME.der beside issuing.pem and root.pem).
+std::filesystem::path icpTsa(const std::string& name,
+                             const std::string& extendedKeyUsage = "critical,timeStamping");
+
 // The DER bytes of NAME.der in the set.
 std::vector<std::uint8_t> icpDer(const std::string& name);
 

@@ -1,0 +1,291 @@
+#include "platform/tsp/TimeStampToken.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/objects.h>
+
+#include "platform/Der.hpp"
+#include "platform/OpenSsl.hpp"
+
+namespace platform::tsp {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using MdPtr = std::unique_ptr<EVP_MD, CDeleter<EVP_MD_free>>;
+
+constexpr std::string_view kTstInfo = "1.2.840.113549.1.9.16.1.4";
+constexpr std::string_view kSigningCertificate = "1.2.840.113549.1.9.16.2.12";
+constexpr std::string_view kSigningCertificateV2 = "1.2.840.113549.1.9.16.2.47";
+constexpr std::string_view kSha256 = "2.16.840.1.101.3.4.2.1";
+constexpr std::string_view kSha1 = "1.3.14.3.2.26";
+
+std::string oidText(const ASN1_OBJECT* object) {
+    char text[128];
+    const int n = OBJ_obj2txt(text, sizeof text, object, 1);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof text) throw TspError("an object identifier is unreadable");
+    return text;
+}
+
+std::span<const std::uint8_t> spanOf(const ASN1_STRING* s) {
+    return {ASN1_STRING_get0_data(s), static_cast<std::size_t>(ASN1_STRING_length(s))};
+}
+
+// The digest engine of a dotted hash OID; null when OpenSSL has none.
+MdPtr digestOf(std::string_view oid) {
+    const ossl::Asn1ObjectPtr object(OBJ_txt2obj(std::string(oid).c_str(), 1));
+    if (!object || OBJ_obj2nid(object.get()) == NID_undef) return nullptr;
+    ERR_set_mark();
+    MdPtr md(EVP_MD_fetch(nullptr, OBJ_nid2sn(OBJ_obj2nid(object.get())), nullptr));
+    ERR_pop_to_mark();
+    return md;
+}
+
+Bytes digestWith(std::string_view oid, std::span<const std::uint8_t> data) {
+    const MdPtr md = digestOf(oid);
+    if (!md) throw TspError("the hash algorithm " + std::string(oid) + " is not available");
+    Bytes out(static_cast<std::size_t>(EVP_MD_get_size(md.get())));
+    unsigned int n = 0;
+    ossl::check(EVP_Digest(data.data(), data.size(), out.data(), &n, md.get(), nullptr), "EVP_Digest");
+    out.resize(n);
+    return out;
+}
+
+// genTime with its fraction, which ASN1_TIME_to_tm drops.
+DateValue timeOf(const ASN1_GENERALIZEDTIME* time) {
+    std::tm tm{};
+    if (ASN1_TIME_to_tm(time, &tm) != 1) throw TspError("the token's genTime is malformed");
+    const auto day = std::chrono::sys_days(std::chrono::year(tm.tm_year + 1900) /
+                                           std::chrono::month(static_cast<unsigned>(tm.tm_mon + 1)) /
+                                           std::chrono::day(static_cast<unsigned>(tm.tm_mday)));
+    DateValue when = day + std::chrono::hours(tm.tm_hour) + std::chrono::minutes(tm.tm_min) +
+                     std::chrono::seconds(tm.tm_sec);
+    const auto text = spanOf(time);
+    const auto dot = std::find(text.begin(), text.end(), '.');
+    if (dot != text.end()) {
+        int millis = 0, scale = 100;
+        for (auto it = dot + 1; it != text.end() && *it >= '0' && *it <= '9'; ++it, scale /= 10)
+            millis += (*it - '0') * scale;
+        when += std::chrono::milliseconds(millis);
+    }
+    return when;
+}
+
+// The one value of a signed attribute as its DER; absent when missing.
+std::optional<Bytes> signedAttribute(CMS_SignerInfo* si, std::string_view oid) {
+    const ossl::Asn1ObjectPtr object(OBJ_txt2obj(std::string(oid).c_str(), 1));
+    const int at = CMS_signed_get_attr_by_OBJ(si, object.get(), -1);
+    if (at < 0) return std::nullopt;
+    if (CMS_signed_get_attr_by_OBJ(si, object.get(), at) >= 0)
+        throw TspError("the token's signer carries attribute " + std::string(oid) + " twice");
+    X509_ATTRIBUTE* attribute = CMS_signed_get_attr(si, at);
+    if (X509_ATTRIBUTE_count(attribute) != 1)
+        throw TspError("attribute " + std::string(oid) + " does not hold one value");
+    const ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(attribute, 0);
+    return ossl::encode(value, i2d_ASN1_TYPE, "i2d_ASN1_TYPE");
+}
+
+CMS_SignerInfo* onlySigner(CMS_ContentInfo* cms) {
+    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms);
+    if (signers == nullptr || sk_CMS_SignerInfo_num(signers) != 1)
+        throw TspError("a time-stamp token has exactly one signer");
+    return sk_CMS_SignerInfo_value(signers, 0);
+}
+
+// True when an IssuerSerial names the certificate.
+bool issuerSerialNames(const der::Element& issuerSerial, const X509Certificate& certificate) {
+    if (!issuerSerial.isSequence()) throw TspError("a signing-certificate IssuerSerial is not a SEQUENCE");
+    auto r = issuerSerial.reader();
+    const der::Element names = r.next();
+    const der::Element serial = r.next();
+    if (!names.isSequence() || !serial.isUniversal(der::tag::Integer) || serial.content().empty())
+        throw TspError("a signing-certificate IssuerSerial is malformed");
+    if (BigInteger::fromTwosComplement(serial.content()) != certificate.getSerialNumber()) return false;
+    const Bytes issuer = certificate.getIssuerEncoded();
+    for (const auto& name : names.children())
+        if (name.isContext(4) && std::ranges::equal(name.inner().raw(), issuer)) return true;
+    return false;
+}
+
+// True when the first ESSCertID(v2) of the attribute names the certificate.
+bool certIdNames(const der::Element& certId, bool v2, const X509Certificate& certificate) {
+    if (!certId.isSequence()) throw TspError("a signing-certificate ESSCertID is not a SEQUENCE");
+    auto r = certId.reader();
+    std::string algorithm(v2 ? kSha256 : kSha1);
+    der::Element next = r.next();
+    if (v2 && next.isSequence()) {
+        algorithm = next.reader().next().oid();
+        next = r.next();
+    }
+    if (!next.isOctetString()) throw TspError("a signing-certificate ESSCertID has no certHash");
+    const auto hash = next.content();
+    const Bytes own = digestWith(algorithm, certificate.der());
+    if (own.size() != hash.size() || CRYPTO_memcmp(own.data(), hash.data(), own.size()) != 0) return false;
+    return r.atEnd() || issuerSerialNames(r.next(), certificate);
+}
+
+}  // namespace
+
+TimeStampToken TimeStampToken::read(std::span<const std::uint8_t> encoded) {
+    TimeStampToken t;
+    try {
+        // Exactly one element: bytes after the token are refused.
+        der::readSingle(encoded, der::Rules::Ber).validate();
+    } catch (const der::DerError& e) {
+        throw TspError(std::string("a time-stamp token is malformed: ") + e.what());
+    }
+    t.encoded_.assign(encoded.begin(), encoded.end());
+    const unsigned char* p = t.encoded_.data();
+    CMS_ContentInfo* cms = d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(t.encoded_.size()));
+    if (cms == nullptr) {
+        ERR_clear_error();
+        throw TspError("a time-stamp token is not a CMS ContentInfo");
+    }
+    t.cms_.reset(cms, CMS_ContentInfo_free);
+    if (OBJ_obj2nid(CMS_get0_type(cms)) != NID_pkcs7_signed) throw TspError("a time-stamp token is not a SignedData");
+    if (oidText(CMS_get0_eContentType(cms)) != kTstInfo) throw TspError("a time-stamp token does not hold a TSTInfo");
+    onlySigner(cms);
+    ASN1_OCTET_STRING** content = CMS_get0_content(cms);
+    if (content == nullptr || *content == nullptr) throw TspError("a time-stamp token has no TSTInfo content");
+    const auto info = spanOf(*content);
+    t.tstInfo_.assign(info.begin(), info.end());
+    const unsigned char* q = t.tstInfo_.data();
+    TS_TST_INFO* tst = d2i_TS_TST_INFO(nullptr, &q, static_cast<long>(t.tstInfo_.size()));
+    if (tst == nullptr || q != t.tstInfo_.data() + t.tstInfo_.size()) {
+        TS_TST_INFO_free(tst);
+        ERR_clear_error();
+        throw TspError("a time-stamp token's TSTInfo is malformed");
+    }
+    t.tst_.reset(tst, TS_TST_INFO_free);
+    if (TS_TST_INFO_get_version(tst) != 1) throw TspError("a TSTInfo is not of version 1");
+
+    const TS_MSG_IMPRINT* imprint = TS_TST_INFO_get_msg_imprint(tst);
+    const X509_ALGOR* algorithm = TS_MSG_IMPRINT_get_algo(const_cast<TS_MSG_IMPRINT*>(imprint));
+    const ASN1_OBJECT* algorithmOid = nullptr;
+    X509_ALGOR_get0(&algorithmOid, nullptr, nullptr, algorithm);
+    t.imprint_.algorithm = oidText(algorithmOid);
+    const auto hashed = spanOf(TS_MSG_IMPRINT_get_msg(const_cast<TS_MSG_IMPRINT*>(imprint)));
+    t.imprint_.hashedMessage.assign(hashed.begin(), hashed.end());
+    t.genTime_ = timeOf(TS_TST_INFO_get_time(tst));
+
+    if (STACK_OF(X509)* certs = CMS_get1_certs(cms)) {
+        const ossl::X509StackPtr owned(certs);
+        for (int i = 0; i < sk_X509_num(certs); ++i)
+            t.certificates_.push_back(X509Certificate::fromX509(sk_X509_value(certs, i)));
+    }
+    return t;
+}
+
+std::string TimeStampToken::policy() const { return oidText(TS_TST_INFO_get_policy_id(tst_.get())); }
+
+BigInteger TimeStampToken::serialNumber() const { return BigInteger::fromAsn1(TS_TST_INFO_get_serial(tst_.get())); }
+
+std::optional<BigInteger> TimeStampToken::nonce() const {
+    const ASN1_INTEGER* nonce = TS_TST_INFO_get_nonce(tst_.get());
+    if (nonce == nullptr) return std::nullopt;
+    return BigInteger::fromAsn1(nonce);
+}
+
+bool TimeStampToken::hasSigningCertificateAttribute() const {
+    CMS_SignerInfo* si = onlySigner(cms_.get());
+    return signedAttribute(si, kSigningCertificate) || signedAttribute(si, kSigningCertificateV2);
+}
+
+X509CertificatePtr TimeStampToken::signerCertificate(std::span<const X509CertificatePtr> others) const {
+    CMS_SignerInfo* si = onlySigner(cms_.get());
+    bool v2 = false;
+    auto attribute = signedAttribute(si, kSigningCertificate);
+    if (!attribute) {
+        attribute = signedAttribute(si, kSigningCertificateV2);
+        v2 = true;
+    }
+    if (!attribute) return nullptr;
+    try {
+        // SigningCertificate(V2) ::= SEQUENCE { certs SEQUENCE OF ESSCertID(v2), policies OPTIONAL }
+        const der::Element value = der::readSingle(*attribute);
+        if (!value.isSequence()) throw TspError("a signing-certificate attribute is not a SEQUENCE");
+        const der::Element certs = value.reader().next();
+        if (!certs.isSequence()) throw TspError("a signing-certificate attribute has no certs");
+        auto r = certs.reader();
+        if (r.atEnd()) throw TspError("a signing-certificate attribute names no certificate");
+        const der::Element first = r.next();
+        auto names = [&](const X509CertificatePtr& c) { return c && certIdNames(first, v2, *c); };
+        for (const auto& c : certificates_)
+            if (names(c)) return c;
+        for (const auto& c : others)
+            if (names(c)) return c;
+        return nullptr;
+    } catch (const der::DerError& e) {
+        throw TspError(std::string("a signing-certificate attribute is malformed: ") + e.what());
+    }
+}
+
+void requireTimeStampingCertificate(const X509Certificate& certificate) {
+    if (certificate.getVersion() != 3) throw TspError("a time-stamping certificate must be of version 3");
+    X509* x = certificate.native();
+    const int at = X509_get_ext_by_NID(x, NID_ext_key_usage, -1);
+    if (at < 0) throw TspError("the time-stamping certificate has no extended key usage");
+    if (X509_EXTENSION_get_critical(X509_get_ext(x, at)) == 0)
+        throw TspError("the time-stamping certificate's extended key usage is not critical");
+    const auto usages = certificate.getExtendedKeyUsage();
+    if (!usages || usages->size() != 1 || usages->front() != "1.3.6.1.5.5.7.3.8")
+        throw TspError("the time-stamping certificate's extended key usage is not time stamping alone");
+}
+
+X509CertificatePtr verifyToken(const TimeStampToken& token, const TokenCheck& check) {
+    const X509CertificatePtr signer = token.signerCertificate(check.certificates);
+    if (!signer) {
+        if (!token.hasSigningCertificateAttribute())
+            throw TspError("the time-stamp token carries no signing-certificate attribute");
+        throw TspError("the certificate that the time-stamp token names is not at hand");
+    }
+    requireTimeStampingCertificate(*signer);
+    const DateValue at = token.genTime();
+    if (at < signer->getNotBefore() || at > signer->getNotAfter())
+        throw TspError("the time-stamping certificate is not valid at the token's time");
+
+    // The signature, with that certificate alone (the signer's sid must name it).
+    const ossl::X509StackPtr signers(sk_X509_new_null());
+    sk_X509_push(signers.get(), signer->share().release());
+    const int verified = CMS_verify(token.cms(), signers.get(), nullptr, nullptr, nullptr,
+                                    CMS_NO_SIGNER_CERT_VERIFY | CMS_NOINTERN | CMS_BINARY);
+    if (verified != 1) {
+        const ossl::OpenSslError cause("CMS_verify");
+        throw TspError(std::string("the time-stamp token's signature does not verify: ") + cause.what());
+    }
+
+    if (check.trustAnchors) {
+        const ossl::X509StorePtr store(ossl::check(X509_STORE_new(), "X509_STORE_new"));
+        for (const auto& anchor : *check.trustAnchors) ossl::check(X509_STORE_add_cert(store.get(), anchor->native()), "X509_STORE_add_cert");
+        const ossl::X509StackPtr untrusted(sk_X509_new_null());
+        for (const auto* list : {&token.certificates(), &check.certificates})
+            for (const auto& c : *list) sk_X509_push(untrusted.get(), c->share().release());
+        const ossl::X509StoreCtxPtr ctx(ossl::check(X509_STORE_CTX_new(), "X509_STORE_CTX_new"));
+        ossl::check(X509_STORE_CTX_init(ctx.get(), store.get(), signer->native(), untrusted.get()),
+                    "X509_STORE_CTX_init");
+        X509_STORE_CTX_set_purpose(ctx.get(), X509_PURPOSE_TIMESTAMP_SIGN);
+        X509_STORE_CTX_set_time(ctx.get(), 0,
+                                std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(at)));
+        if (X509_verify_cert(ctx.get()) != 1) {
+            const int error = X509_STORE_CTX_get_error(ctx.get());
+            ERR_clear_error();
+            throw TspError(std::string("the time-stamping certificate's chain is not trusted: ") +
+                           X509_verify_cert_error_string(error));
+        }
+    }
+
+    if (check.data) {
+        const auto& imprint = token.imprint();
+        const Bytes expected = digestWith(imprint.algorithm, *check.data);
+        if (expected.size() != imprint.hashedMessage.size() ||
+            CRYPTO_memcmp(expected.data(), imprint.hashedMessage.data(), expected.size()) != 0)
+            throw TspError("the time-stamp token's imprint is not the digest of the data");
+    }
+    return signer;
+}
+
+}  // namespace platform::tsp
