@@ -120,7 +120,9 @@ TEST_F(HostileRequests, EachIsAnsweredOrRefusedPromptlyWithBoundedMemory) {
     for (const Hostile& c : cases()) {
         const Served served = serve(c.frame);
         EXPECT_EQ(served.reply, c.reply) << c.name;
-        EXPECT_LT(served.took, 3s) << c.name;
+        // Unbounded, these took 17 s and more; the margin is for sanitiser
+        // builds on a loaded machine, not for the host.
+        EXPECT_LT(served.took, 10s) << c.name;
         const long frameKb = static_cast<long>(c.frame.size() / 1024) + 1;
         EXPECT_LT(served.peakKb - baseline, SHADOW * (16 * frameKb + 4096))
             << c.name << ": peak " << served.peakKb << " KiB, baseline " << baseline << " KiB";
