@@ -172,3 +172,58 @@ TEST(AsyncCrypterInterop, PrivateEncryptionRecoversWithOpensslAndTheJdkBothWays)
         EXPECT_THROW(std::rethrow_exception(e.cause()), CrypterException);
     }
 }
+
+TEST(KeyTextInterop, OurBlocksAreOpensslsKeysAndOpensslsPemReadsBack) {
+    testenv::TempDir dir;
+    struct Case {
+        platform::KeyAlgorithm algorithm;
+        int bits;
+        KeyPairType type;
+        const char* genpkey;  // the same kind made by openssl
+    } cases[] = {
+        {platform::KeyAlgorithm::RSA, 2048, KeyPairType::RSA, "-algorithm RSA"},
+        {platform::KeyAlgorithm::EC, 256, KeyPairType::EC, "-algorithm EC -pkeyopt ec_paramgen_curve:P-256"},
+        {platform::KeyAlgorithm::DSA, 2048, KeyPairType::DSA, "-paramfile dsa.pem"},
+    };
+    ASSERT_EQ(testenv::run("cd " + quoted(dir.path()) + " && openssl genpkey -genparam -algorithm DSA -pkeyopt "
+                           "dsa_paramgen_bits:2048 -out dsa.pem").status, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.algorithm));
+        const platform::KeyPair pair = platform::generateKeyPair(c.algorithm, c.bits);
+        {
+            std::ofstream out(dir / "pair.pem", std::ios::binary);
+            CrypterHelper::save(pair, out);
+            std::ofstream pub(dir / "public.pem", std::ios::binary);
+            CrypterHelper::writePublic(*pair.publicKey, pub);
+        }
+        // Our CR LF, 76-column text is a key to openssl, the same key.
+        auto der = testenv::run("openssl pkcs8 -topk8 -nocrypt -outform DER -in " + quoted(dir / "pair.pem") +
+                                " -out " + quoted(dir / "pkcs8.der"));
+        ASSERT_EQ(der.status, 0) << der.output;
+        EXPECT_EQ(readBytes(dir / "pkcs8.der"), pair.privateKey->getEncoded());
+        auto pkey = testenv::run("openssl pkey -in " + quoted(dir / "pair.pem") + " -noout");
+        EXPECT_EQ(pkey.status, 0) << pkey.output;
+        auto pub = testenv::run("openssl pkey -pubin -in " + quoted(dir / "public.pem") + " -outform DER -out " +
+                                quoted(dir / "public.der"));
+        ASSERT_EQ(pub.status, 0) << pub.output;
+        EXPECT_EQ(readBytes(dir / "public.der"), pair.publicKey->getEncoded());
+
+        // OpenSSL's own PEM (LF, 64 columns), private then public, reads back.
+        const std::string in = quoted(dir / "theirs.pem");
+        ASSERT_EQ(testenv::run("cd " + quoted(dir.path()) + " && openssl genpkey " + c.genpkey + " -out theirs.pem")
+                      .status,
+                  0);
+        ASSERT_EQ(testenv::run("openssl pkey -in " + in + " -pubout -out " + quoted(dir / "theirs.pub")).status, 0);
+        ASSERT_EQ(testenv::run("openssl pkcs8 -topk8 -nocrypt -outform DER -in " + in + " -out " +
+                               quoted(dir / "theirs.der")).status,
+                  0);
+        ASSERT_EQ(testenv::run("openssl pkey -in " + in + " -pubout -outform DER -out " + quoted(dir / "theirs.pubder"))
+                      .status,
+                  0);
+        std::istringstream text(testenv::readFile(dir / "theirs.pem") + testenv::readFile(dir / "theirs.pub"));
+        const platform::KeyPair back = CrypterHelper::load(text, c.type);
+        ASSERT_TRUE(back.privateKey && back.publicKey);
+        EXPECT_EQ(back.privateKey->getEncoded(), readBytes(dir / "theirs.der"));
+        EXPECT_EQ(back.publicKey->getEncoded(), readBytes(dir / "theirs.pubder"));
+    }
+}

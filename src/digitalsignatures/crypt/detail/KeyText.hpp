@@ -11,6 +11,7 @@
 #include "digitalsignatures/crypt/KeyType.hpp"
 #include "digitalsignatures/util/Base64Utils.hpp"
 #include "digitalsignatures/util/IOUtils.hpp"
+#include "platform/IoError.hpp"
 #include "platform/Narrow.hpp"
 #include "platform/Secret.hpp"
 #include "platform/keys/SecretKey.hpp"
