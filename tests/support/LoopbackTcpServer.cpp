@@ -1,0 +1,108 @@
+#include "support/LoopbackTcpServer.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace testenv {
+
+namespace {
+
+// Reads up to `want` bytes (or to the end when want is npos), giving up
+// after a few seconds of silence so a broken client cannot hang a test.
+bool readSome(int fd, std::string& into, std::size_t want) {
+    char buffer[4096];
+    while (want == std::string::npos || into.size() < want) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0) return false;
+        const std::size_t room = want == std::string::npos ? sizeof buffer : std::min(sizeof buffer, want - into.size());
+        const ssize_t n = ::recv(fd, buffer, room, 0);
+        if (n < 0) return false;
+        if (n == 0) return want == std::string::npos;
+        into.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+LoopbackTcpServer::LoopbackTcpServer(Handler handler, Reading reading)
+    : handler_(std::move(handler)), reading_(reading) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0) throw std::runtime_error("socket failed");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::close(listener_);
+        throw std::runtime_error("bind/listen failed");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+LoopbackTcpServer::~LoopbackTcpServer() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+}
+
+std::string LoopbackTcpServer::frame(std::uint8_t flag, const std::string& bytes) {
+    const auto length = static_cast<std::uint32_t>(bytes.size() + 1);
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((length >> shift) & 0xFF);
+    out += static_cast<char>(flag);
+    return out + bytes;
+}
+
+std::string LoopbackTcpServer::unframe(const std::string& frame, std::uint8_t* flag) {
+    if (frame.size() < 5) throw std::runtime_error("no frame header");
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length = (length << 8) | static_cast<std::uint8_t>(frame[static_cast<std::size_t>(i)]);
+    if (length == 0 || frame.size() != 4 + std::size_t{length}) throw std::runtime_error("frame length mismatch");
+    if (flag) *flag = static_cast<std::uint8_t>(frame[4]);
+    return frame.substr(5);
+}
+
+void LoopbackTcpServer::serve() {
+    while (!stopping_) {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        std::string received;
+        bool complete;
+        if (reading_ == Reading::Frame) {
+            complete = readSome(fd, received, 5);
+            if (complete) {
+                std::uint32_t length = 0;
+                for (int i = 0; i < 4; ++i)
+                    length = (length << 8) | static_cast<std::uint8_t>(received[static_cast<std::size_t>(i)]);
+                complete = length > 0 && length < (1u << 24) && readSome(fd, received, 4 + std::size_t{length});
+            }
+        } else {
+            complete = readSome(fd, received, std::string::npos);
+        }
+        if (complete) {
+            const std::string reply = handler_(received);
+            std::size_t sent = 0;
+            while (sent < reply.size()) {
+                const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
+            }
+        }
+        ++served_;
+        ::close(fd);
+    }
+}
+
+}  // namespace testenv
