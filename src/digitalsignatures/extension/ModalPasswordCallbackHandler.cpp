@@ -2,208 +2,74 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
-#include <FL/Fl.H>
-#include <FL/Fl_Box.H>
-#include <FL/Fl_Button.H>
-#include <FL/Fl_Double_Window.H>
-#include <FL/Fl_Input.H>
-#include <FL/Fl_PNG_Image.H>
-#include <FL/Fl_Return_Button.H>
-#include <FL/Fl_Secret_Input.H>
-#include <FL/fl_ask.H>
-#include <FL/x.H>
+#include <openssl/crypto.h>
 
 #include "platform/Exception.hpp"
 #include "platform/Resources.hpp"
-#include "platform/Narrow.hpp"
+#include "platform/dialog/PinDialogModule.h"
 
 namespace digitalsignatures::extension {
 
 namespace {
 
-std::mutex& guiMutex() {
-    static std::mutex m;
-    return m;
+// Beside the program when it is there, else where the system's loader
+// finds libraries.
+std::string modulePath() {
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        std::filesystem::path beside = program.parent_path() / TALVOR_PIN_DIALOG_MODULE;
+        if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
+    }
+    return TALVOR_PIN_DIALOG_MODULE;
 }
 
-// The few Xlib calls made here. libX11 is loaded with FLTK; resolving them at
-// run time keeps it off the link line of every program of the library.
-struct Xlib {
-    decltype(&::XOpenDisplay) openDisplay;
-    decltype(&::XCloseDisplay) closeDisplay;
-    decltype(&::XInternAtom) internAtom;
-    decltype(&::XSendEvent) sendEvent;
-    decltype(&::XRaiseWindow) raiseWindow;
-    decltype(&::XSetInputFocus) setInputFocus;
-    decltype(&::XFlush) flush;
-
-    static const Xlib* get() {
-        static const Xlib lib = [] {
-            const auto sym = [](const char* name) { return dlsym(RTLD_DEFAULT, name); };
-            Xlib l{};
-            l.openDisplay = reinterpret_cast<decltype(l.openDisplay)>(sym("XOpenDisplay"));
-            l.closeDisplay = reinterpret_cast<decltype(l.closeDisplay)>(sym("XCloseDisplay"));
-            l.internAtom = reinterpret_cast<decltype(l.internAtom)>(sym("XInternAtom"));
-            l.sendEvent = reinterpret_cast<decltype(l.sendEvent)>(sym("XSendEvent"));
-            l.raiseWindow = reinterpret_cast<decltype(l.raiseWindow)>(sym("XRaiseWindow"));
-            l.setInputFocus = reinterpret_cast<decltype(l.setInputFocus)>(sym("XSetInputFocus"));
-            l.flush = reinterpret_cast<decltype(l.flush)>(sym("XFlush"));
-            return l;
-        }();
-        const bool complete = lib.openDisplay && lib.closeDisplay && lib.internAtom && lib.sendEvent && lib.raiseWindow &&
-                              lib.setInputFocus && lib.flush;
-        return complete ? &lib : nullptr;
+// The dialog module, loaded the first time a PIN is asked and kept for the
+// life of the process (the toolkit keeps its display connection).
+talvor_pin_dialog_ask_fn dialogEntry() {
+    static std::mutex loading;
+    static talvor_pin_dialog_ask_fn entry = nullptr;
+    std::lock_guard lock(loading);
+    if (entry != nullptr) return entry;
+    void* module = ::dlopen(modulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* why = ::dlerror();
+        throw platform::Exception(std::string("The PIN dialog cannot be loaded: ") + (why ? why : "null"));
     }
-};
-
-// FLTK ends the process when it cannot reach the display, so the display is
-// tried here first and a missing one is a refusal instead. FLTK keeps its
-// connection (and what it caches on it) for the life of the process.
-bool openDisplay(const Xlib& x) {
-    const char* name = std::getenv("DISPLAY");
-    if (name == nullptr || *name == '\0') return false;
-    if (fl_display != nullptr) return true;
-    Display* d = x.openDisplay(nullptr);
-    if (d == nullptr) return false;
-    x.closeDisplay(d);
-    fl_open_display();
-    return fl_display != nullptr;
+    entry = reinterpret_cast<talvor_pin_dialog_ask_fn>(::dlsym(module, TALVOR_PIN_DIALOG_ENTRY));
+    if (entry == nullptr) {
+        ::dlclose(module);
+        throw platform::Exception("The PIN dialog cannot be loaded: no " TALVOR_PIN_DIALOG_ENTRY);
+    }
+    return entry;
 }
-
-// Asks the window manager, if any, to keep the dialog above other windows,
-// raises it and gives it the keyboard.
-void bringToFront(const Xlib& x, Fl_Window& window) {
-    Window xid = fl_xid(&window);
-    if (xid == 0) return;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xid;
-    e.xclient.message_type = x.internAtom(fl_display, "_NET_WM_STATE", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 1;  // add
-    e.xclient.data.l[1] = static_cast<long>(x.internAtom(fl_display, "_NET_WM_STATE_ABOVE", False));
-    e.xclient.data.l[2] = 0;
-    e.xclient.data.l[3] = 1;
-    x.sendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    x.raiseWindow(fl_display, xid);
-    x.setInputFocus(fl_display, xid, RevertToParent, CurrentTime);
-    x.flush(fl_display);
-}
-
-// The masked field, with nothing of the PIN left behind in FLTK's memory.
-// FLTK 1.3 keeps what an edit removes from any input field in one buffer of
-// its own, for undo: a PIN typed over or edited would stay there. After every
-// event a loose scratch field makes an edit of its own, which overwrites that
-// buffer with filler and leaves undo nothing of ours to restore. Both buffers
-// are sized up front, so neither is reallocated (a move leaves a copy in freed
-// memory).
-class PinField final : public Fl_Secret_Input {
-public:
-    static constexpr int MAX = 256;
-
-    PinField(int x, int y, int w, int h) : Fl_Secret_Input(x, y, w, h), filler_(MAX, ' ') {
-        Fl_Group* const group = Fl_Group::current();
-        Fl_Group::current(nullptr);
-        scratch_ = std::make_unique<Fl_Input>(0, 0, 0, 0);
-        Fl_Group::current(group);
-        scratch_->maximum_size(MAX);
-        maximum_size(MAX);
-        replace(0, 0, filler_.data(), MAX);
-        replace(0, size(), nullptr, 0);
-        scrubUndo();
-    }
-
-    int handle(int event) override {
-        const int used = Fl_Secret_Input::handle(event);
-        scrubUndo();
-        return used;
-    }
-
-    // Overwrites the whole buffer before the field lets go of it: a PIN
-    // typed over leaves its old characters past the new end.
-    void wipe() {
-        replace(0, size(), filler_.data(), MAX);
-        std::memset(const_cast<char*>(value()), 0, static_cast<std::size_t>(size()));
-        value("");
-        scrubUndo();
-    }
-
-private:
-    void scrubUndo() {
-        scratch_->value(filler_.data(), MAX);
-        scratch_->replace(0, MAX, nullptr, 0);
-    }
-
-    std::string filler_;
-    std::unique_ptr<Fl_Input> scratch_;
-};
-
-struct Dialog {
-    Fl_Double_Window window{380, 132, ModalPasswordCallbackHandler::TITLE};
-    Fl_Box icon{12, 14, 44, 44, "?"};
-    Fl_Box label{68, 12, 300, 24};
-    PinField field{68, 40, 300, 26};
-    Fl_Return_Button ok{184, 90, 88, 28, fl_ok};
-    Fl_Button cancel{280, 90, 88, 28, fl_cancel};
-    bool accepted = false;
-
-    explicit Dialog(const std::string& prompt) {
-        icon.box(FL_THIN_UP_BOX);
-        icon.labelfont(FL_TIMES_BOLD);
-        icon.labelsize(34);
-        icon.color(FL_WHITE);
-        icon.labelcolor(FL_BLUE);
-        label.copy_label(prompt.c_str());
-        label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-        ok.callback([](Fl_Widget*, void* d) { static_cast<Dialog*>(d)->close(true); }, this);
-        cancel.callback([](Fl_Widget*, void* d) { static_cast<Dialog*>(d)->close(false); }, this);
-        // Closing the window or Escape is a Cancel.
-        window.callback([](Fl_Widget*, void* d) { static_cast<Dialog*>(d)->close(false); }, this);
-        window.end();
-        window.set_modal();
-        window.position((Fl::w() - window.w()) / 2, (Fl::h() - window.h()) / 2);
-    }
-
-    void close(bool answered) {
-        accepted = answered;
-        window.hide();
-    }
-};
 
 }  // namespace
 
 void ModalPasswordCallbackHandler::handle(PasswordCallback& callback) {
-    std::lock_guard lock(guiMutex());
-    const Xlib* x = Xlib::get();
-    if (x == nullptr || !openDisplay(*x)) throw platform::Exception(NO_DISPLAY);
-
-    Dialog dialog(callback.prompt);
-    std::unique_ptr<Fl_PNG_Image> logo;
-    if (auto png = platform::Resources::find("digitalsignatures/extension/logo_talvor.png")) {
-        logo = std::make_unique<Fl_PNG_Image>(nullptr, png->data(), platform::narrow<int>(png->size(), "dialog logo"));
-        if (logo->fail() == 0) dialog.window.icon(logo.get());
+    // Without a display the module is not even loaded (nor needs to exist).
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') throw platform::Exception(NO_DISPLAY);
+    const auto logo = platform::Resources::find("digitalsignatures/extension/logo_talvor.png");
+    const talvor_pin_dialog_request request{TITLE, callback.prompt.c_str(), callback.echoOn ? 1 : 0,
+                                            logo ? logo->data() : nullptr, logo ? logo->size() : 0};
+    std::array<char, TALVOR_PIN_DIALOG_MAX> pin;
+    std::size_t length = 0;
+    const int result = dialogEntry()(&request, pin.data(), pin.size(), &length);
+    if (result == TALVOR_PIN_DIALOG_ACCEPTED) callback.password.emplace(std::string_view(pin.data(), length));
+    OPENSSL_cleanse(pin.data(), pin.size());
+    switch (result) {
+        case TALVOR_PIN_DIALOG_ACCEPTED: return;
+        case TALVOR_PIN_DIALOG_NO_DISPLAY: throw platform::Exception(NO_DISPLAY);
+        case TALVOR_PIN_DIALOG_CANCELED: throw platform::Exception(CANCELED);
+        default: throw platform::Exception("The PIN dialog failed");
     }
-    if (callback.echoOn) dialog.field.type(FL_NORMAL_INPUT);
-
-    dialog.window.show();
-    while (!dialog.window.visible() && dialog.window.shown()) Fl::wait(0.05);
-    if (dialog.window.shown()) {
-        bringToFront(*x, dialog.window);
-        dialog.field.take_focus();
-    }
-    while (dialog.window.shown()) Fl::wait();
-    Fl::flush();
-
-    if (dialog.accepted) callback.password.emplace(std::string_view(dialog.field.value(), dialog.field.size()));
-    dialog.field.wipe();
-    if (!dialog.accepted) throw platform::Exception(CANCELED);
 }
 
 }  // namespace digitalsignatures::extension
