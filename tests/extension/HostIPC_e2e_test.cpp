@@ -155,6 +155,9 @@ TEST_F(HostIPCE2E, ASecondaryWhosePrimaryHasGoneBecomesThePrimary) {
         auto secondary = start("secondary");
         secondary->send(VERSION);
         EXPECT_EQ(secondary->receive(), VERSION_REPLY) << how;
+        // The primary deletes its claimed copy only after the reply is out: let
+        // it finish that cycle, so a kill leaves nothing of it behind.
+        for (int i = 0; i < 500 && !names(ipcDir() / "requests").empty(); ++i) std::this_thread::sleep_for(10ms);
         if (kill) {
             primary->kill(SIGKILL);
         } else {
@@ -178,8 +181,8 @@ TEST_F(HostIPCE2E, ASecondaryWhosePrimaryHasGoneBecomesThePrimary) {
         EXPECT_NE(slog.find(CHECK + " IPC Processor thread started\r\n"), std::string::npos) << how;
         EXPECT_EQ(servedIds(slog).size(), 1u) << how;  // the third's; its own it served directly
         EXPECT_EQ(logOf("third").find("Single instance lock adquirido"), std::string::npos) << how;
-        EXPECT_TRUE(names(ipcDir() / "requests").empty()) << how;
-        EXPECT_TRUE(names(ipcDir() / "responses").empty()) << how;
+        EXPECT_EQ(names(ipcDir() / "requests"), std::set<std::string>{}) << how;
+        EXPECT_EQ(names(ipcDir() / "responses"), std::set<std::string>{}) << how;
         fs::remove_all(tmp / "secondary");
         fs::remove_all(tmp / "third");
     }
