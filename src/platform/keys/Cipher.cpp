@@ -100,12 +100,15 @@ std::vector<std::uint8_t> runSymmetric(const EVP_CIPHER* cipher, std::span<const
                                        std::span<const std::uint8_t> data) {
     ossl::EvpCipherCtxPtr ctx(ossl::check(EVP_CIPHER_CTX_new(), "EVP_CIPHER_CTX_new"));
     const int enc = encrypt ? 1 : 0;
-    ossl::check(EVP_CipherInit_ex2(ctx.get(), cipher, nullptr, nullptr, enc, nullptr), "EVP_CipherInit_ex2");
     const int keyLength = narrow<int>(key.size(), "key");
-    if (EVP_CIPHER_CTX_get_key_length(ctx.get()) != keyLength) {
+    if (EVP_CIPHER_get_key_length(cipher) == keyLength) {
+        ossl::check(EVP_CipherInit_ex2(ctx.get(), cipher, key.data(), nullptr, enc, nullptr), "EVP_CipherInit_ex2");
+    } else {
+        // Blowfish and RC4 take other lengths than their default: set it before the key.
+        ossl::check(EVP_CipherInit_ex2(ctx.get(), cipher, nullptr, nullptr, enc, nullptr), "EVP_CipherInit_ex2");
         ossl::check(EVP_CIPHER_CTX_set_key_length(ctx.get(), keyLength), "EVP_CIPHER_CTX_set_key_length");
+        ossl::check(EVP_CipherInit_ex2(ctx.get(), nullptr, key.data(), nullptr, enc, nullptr), "EVP_CipherInit_ex2");
     }
-    ossl::check(EVP_CipherInit_ex2(ctx.get(), nullptr, key.data(), nullptr, enc, nullptr), "EVP_CipherInit_ex2");
     const std::size_t block = static_cast<std::size_t>(EVP_CIPHER_CTX_get_block_size(ctx.get()));
     std::vector<std::uint8_t> out(data.size() + block);
     std::size_t written = 0;

@@ -24,6 +24,9 @@ struct KeyCase {
     const char* opensslCipher;
     std::size_t keyLength;
     bool legacy;  // in OpenSSL's legacy provider
+    // `openssl enc -K` pads a key to the cipher's default length, so keys of
+    // other lengths are checked against the JDK alone.
+    bool opensslTakesIt = true;
 };
 
 // Every key kind the crypters make or read, with the cipher `openssl enc`
@@ -32,7 +35,8 @@ const KeyCase kKeys[] = {
     {"ARCFOUR", "rc4", 16, true},         {"DES", "des-ecb", 8, true},
     {"DESede", "des-ede3", 24, true},     {"AES", "aes-128-ecb", 16, false},
     {"AES", "aes-192-ecb", 24, false},    {"AES", "aes-256-ecb", 32, false},
-    {"Blowfish", "bf-ecb", 16, true},
+    {"Blowfish", "bf-ecb", 16, true},     {"Blowfish", "bf-ecb", 7, true, false},
+    {"ARCFOUR", "rc4", 5, true, false},
 };
 const std::size_t kSizes[] = {0, 1, 15, 16, 17, 1000};
 
@@ -87,6 +91,12 @@ TEST(SyncCrypterInterop, EveryKeyKindAgreesWithOpensslEncAndTheJdk) {
             const Bytes cipherText = crypter.encrypt(data);
             writeBytes(dir / "data", data);
             writeBytes(dir / "ours", cipherText);
+            javaCases.push_back("encrypt " + std::string(k.algorithm) + " " + keyHex + " " + platform::hex::encode(data));
+            javaCases.push_back("decrypt " + std::string(k.algorithm) + " " + keyHex + " " +
+                                platform::hex::encode(cipherText));
+            ours.push_back(cipherText);
+            plain.push_back(data);
+            if (!k.opensslTakesIt) continue;
 
             auto dec = testenv::run("openssl enc -d -nosalt -" + std::string(k.opensslCipher) + " -K " + keyHex +
                                     providers + " -in " + quoted(dir / "ours") + " -out " + quoted(dir / "back"));
@@ -99,12 +109,6 @@ TEST(SyncCrypterInterop, EveryKeyKindAgreesWithOpensslEncAndTheJdk) {
             const Bytes theirs = readBytes(dir / "theirs");
             EXPECT_EQ(theirs, cipherText);  // ECB and RC4 leave nothing to chance
             EXPECT_EQ(crypter.decrypt(theirs), data);
-
-            javaCases.push_back("encrypt " + std::string(k.algorithm) + " " + keyHex + " " + platform::hex::encode(data));
-            javaCases.push_back("decrypt " + std::string(k.algorithm) + " " + keyHex + " " +
-                                platform::hex::encode(cipherText));
-            ours.push_back(cipherText);
-            plain.push_back(data);
         }
     }
     const auto answers = javaPeer(dir, javaCases);
