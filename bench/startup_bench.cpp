@@ -3,11 +3,15 @@
 // same NSS database and answers the same frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "RatioReporter.hpp"
 #include "support/HostProcess.hpp"
@@ -43,34 +47,48 @@ Fixture& fixture() {
     return f;
 }
 
-void startToFirstReply(benchmark::State& state, const fs::path& program) {
+HostProcess::Options optionsFor(const fs::path& program) {
     Fixture& f = fixture();
     HostProcess::Options o;
     o.program = program;
     o.env = {{"HOME", (f.folder / "home").string()}, {"XDG_RUNTIME_DIR", (f.folder / "run").string()}};
     o.unsetEnv = {"DISPLAY", "TALVOR_FORCE_PKCS11"};
+    return o;
+}
+
+// Milliseconds from spawn to the first reply; the exit is not part of it.
+double startToFirstReply(const HostProcess::Options& o) {
+    const auto start = std::chrono::steady_clock::now();
+    HostProcess host(o);
+    host.send(VERSION);
+    if (host.receive() != R"({"success":true,"version":"1.3.5"})") throw std::runtime_error("no version reply");
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    host.closeInput();
+    host.wait();
+    return took.count();
+}
+
+std::vector<double> hostTimes, floorTimes;
+
+// The host and the floor take turns, so a change in the machine's load
+// reaches both alike.
+void BM_StartToFirstReply(benchmark::State& state) {
+    const auto host = optionsFor(fs::path(TALVOR_BINARY_DIR) / "talvor-host");
+    const auto floor = optionsFor(TALVOR_STARTUP_FLOOR);
     for (auto _ : state) {
-        auto host = std::make_unique<HostProcess>(o);
-        host->send(VERSION);
-        if (host->receive() != R"({"success":true,"version":"1.3.5"})") {
-            state.SkipWithError("no version reply");
-            return;
-        }
-        state.PauseTiming();  // the exit is not part of it
-        host->closeInput();
-        host->wait();
-        host.reset();
-        state.ResumeTiming();
+        const double h = startToFirstReply(host), f = startToFirstReply(floor);
+        hostTimes.push_back(h);
+        floorTimes.push_back(f);
+        state.SetIterationTime((h + f) / 1e3);
     }
 }
+BENCHMARK(BM_StartToFirstReply)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
-void BM_HostStartToFirstReply(benchmark::State& state) {
-    startToFirstReply(state, fs::path(TALVOR_BINARY_DIR) / "talvor-host");
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
-BENCHMARK(BM_HostStartToFirstReply)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-
-void BM_FloorStartToFirstReply(benchmark::State& state) { startToFirstReply(state, TALVOR_STARTUP_FLOOR); }
-BENCHMARK(BM_FloorStartToFirstReply)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
 
@@ -78,9 +96,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("BM_HostStartToFirstReply/min_time:2.000/real_time",
-                        "BM_FloorStartToFirstReply/min_time:2.000/real_time",
-                        "host start-up / floor (spawn to first version reply)");
+    const double host = median(hostTimes), floor = median(floorTimes);
+    if (host > 0 && floor > 0)
+        std::printf("spawn to first version reply, median: host %.2f ms, floor %.2f ms; host start-up / floor: %.2f\n",
+                    host, floor, host / floor);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "platform/Log.hpp"
 
-#include <iostream>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -21,7 +21,11 @@ State& state() {
 void toStandardOutput(std::string_view text) {
     static std::mutex lock;  // whole lines, even from several threads
     std::lock_guard guard(lock);
-    std::cout << text << std::endl;
+    // C stdio, which the standard streams share: no <iostream> start-up cost
+    // in every program that logs.
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace

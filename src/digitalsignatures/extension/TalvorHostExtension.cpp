@@ -225,7 +225,6 @@ std::string_view TalvorHostExtension::cryptAlgName(platform::SignatureScheme cry
 
 TalvorHostExtension::TalvorHostExtension(Services services, std::string osName, StoreOpener openStore)
     : services_(std::move(services)) {
-    platform::ossl::ensureProviders();
     Utils::log("os.name : " + osName);
     Utils::log("temp dir : " + platform::privateTempDir().string());
     openPersonalStore(osName, openStore);
@@ -301,6 +300,9 @@ std::string TalvorHostExtension::process(TalvorHostExtension& host, const std::s
     }
 
     const std::string operation = getString(request, "operation");
+    // The cryptography providers are loaded by the first request that uses
+    // them: "version" never does, and a one-shot host need not pay for them.
+    if (operation != "version") platform::ossl::ensureProviders();
     if (operation == "sign") return sign(host, request, message);
     if (operation == "listcerts") return list(host, request, std::nullopt, std::nullopt);
     if (operation == "getCertBySerial") return list(host, request, getString(request, "serial"), std::nullopt);
@@ -360,8 +362,6 @@ int TalvorHostExtension::main(int argc, const char* const* argv) {
         std::fprintf(stderr, "%s\n", text.c_str());
         return 1;
     }
-    platform::ossl::ensureProviders();
-
     std::unique_ptr<HostIPC> ipc;  // goes before the host it serves
     try {
         Utils::log("Entering message loop, waiting for input...");
