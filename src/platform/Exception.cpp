@@ -1,5 +1,7 @@
 #include "platform/Exception.hpp"
 
+#include <cstdio>
+
 namespace platform {
 
 namespace {
@@ -54,6 +56,28 @@ std::string messageOf(const std::exception_ptr& e) {
 std::string messageOf(const std::exception& e) {
     if (auto* own = dynamic_cast<const Exception*>(&e); own && !own->hasMessage()) return "null";
     return e.what();
+}
+
+void printStackTrace(const std::exception_ptr& e) noexcept {
+    try {
+        std::string text;
+        std::exception_ptr current = e;
+        // Bounded: a cause chain is never this deep, a cycle would be.
+        for (int depth = 0; current && depth < 16; ++depth) {
+            if (depth > 0) text += "Caused by: ";
+            text += messageOf(current) + '\n';
+            std::exception_ptr next;
+            try {
+                std::rethrow_exception(current);
+            } catch (const Exception& failure) {
+                next = failure.cause();
+            } catch (...) {
+            }
+            current = next;
+        }
+        std::fputs(text.c_str(), stderr);
+    } catch (...) {
+    }
 }
 
 }  // namespace platform

@@ -32,4 +32,9 @@ std::string messageOf(const std::exception_ptr& e);
 // The message of a failure, or "null" when it has none.
 std::string messageOf(const std::exception& e);
 
+// The failure and its causes, one per line ("Caused by: " before each cause),
+// written to standard error: the report of a failure that is caught and
+// answered with a default.
+void printStackTrace(const std::exception_ptr& e) noexcept;
+
 }  // namespace platform

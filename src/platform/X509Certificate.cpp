@@ -82,6 +82,16 @@ std::string escapeValue(const std::string& value) {
     return framed;
 }
 
+// The value's DER in hex, for attributes that have no text form.
+std::string derHexOf(const ASN1_STRING* data) {
+    ossl::Asn1TypePtr any(ASN1_TYPE_new());
+    if (!any) return {};
+    ASN1_STRING* copy = ASN1_STRING_dup(data);
+    if (copy == nullptr) return {};
+    ASN1_TYPE_set(any.get(), ASN1_STRING_type(data), copy);
+    return hex::encode(encode(any.get(), [](const ASN1_TYPE* t, unsigned char** p) { return i2d_ASN1_TYPE(t, p); }));
+}
+
 std::string avaText(const X509_NAME_ENTRY* entry) {
     const ASN1_OBJECT* obj = X509_NAME_ENTRY_get_object(entry);
     const ASN1_STRING* data = X509_NAME_ENTRY_get_data(entry);
@@ -89,16 +99,7 @@ std::string avaText(const X509_NAME_ENTRY* entry) {
     if (keyword != nullptr && isDirectoryString(ASN1_STRING_type(data)))
         return std::string(keyword) + "=" + escapeValue(ossl::utf8Of(data));
     // Unknown attribute or non-string value: the value's DER in hex.
-    ossl::Asn1TypePtr any(ASN1_TYPE_new());
-    std::string digits;
-    if (any) {
-        ASN1_STRING* copy = ASN1_STRING_dup(data);
-        if (copy != nullptr) {
-            ASN1_TYPE_set(any.get(), ASN1_STRING_type(data), copy);
-            digits = hex::encode(encode(any.get(), [](const ASN1_TYPE* t, unsigned char** p) { return i2d_ASN1_TYPE(t, p); }));
-        }
-    }
-    return (keyword != nullptr ? std::string(keyword) : objectText(obj)) + "=#" + digits;
+    return (keyword != nullptr ? std::string(keyword) : objectText(obj)) + "=#" + derHexOf(data);
 }
 
 std::string ipText(const ASN1_OCTET_STRING* ip) {
@@ -195,26 +196,70 @@ std::optional<std::vector<bool>> bitsOf(const ASN1_BIT_STRING* bits) {
     return out;
 }
 
-}  // namespace
+const char* readableKeyword(int nid) {
+    switch (nid) {
+        case NID_title: return "T";
+        case NID_dnQualifier: return "DNQ";
+        case NID_surname: return "SURNAME";
+        case NID_givenName: return "GIVENNAME";
+        case NID_initials: return "INITIALS";
+        case NID_generationQualifier: return "GENERATION";
+        case NID_pkcs9_emailAddress: return "EMAILADDRESS";
+        case NID_serialNumber: return "SERIALNUMBER";
+        default: return rfc2253Keyword(nid);
+    }
+}
 
-std::string rfc2253Name(const X509_NAME* name) {
+std::string quotedIfNeeded(const std::string& value) {
+    static constexpr std::string_view specials = ",+=<>#;\"\\\n\r";
+    bool quote = !value.empty() && (value.front() == ' ' || value.back() == ' ');
+    for (std::size_t i = 0; !quote && i < value.size(); ++i)
+        quote = specials.find(value[i]) != std::string_view::npos ||
+                (value[i] == ' ' && i + 1 < value.size() && value[i + 1] == ' ');
+    if (!quote) return value;
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+std::string readableAvaText(const X509_NAME_ENTRY* entry) {
+    const ASN1_OBJECT* obj = X509_NAME_ENTRY_get_object(entry);
+    const ASN1_STRING* data = X509_NAME_ENTRY_get_data(entry);
+    const char* keyword = readableKeyword(OBJ_obj2nid(obj));
+    std::string out = keyword != nullptr ? std::string(keyword) : objectText(obj);
+    out += '=';
+    if (isDirectoryString(ASN1_STRING_type(data)) || ASN1_STRING_type(data) == V_ASN1_NUMERICSTRING)
+        return out + quotedIfNeeded(ossl::utf8Of(data));
+    return out + "#" + derHexOf(data);
+}
+
+// RDNs from last to first; entries of one RDN keep their order.
+std::string joinedName(const X509_NAME* name, std::string_view rdnSeparator, std::string_view avaSeparator,
+                       std::string (*ava)(const X509_NAME_ENTRY*)) {
     std::string out;
-    const int n = X509_NAME_entry_count(name);
-    // RDNs from last to first; entries of one RDN keep their order.
-    int end = n;
+    int end = X509_NAME_entry_count(name);
     while (end > 0) {
         const int set = X509_NAME_ENTRY_set(X509_NAME_get_entry(name, end - 1));
         int begin = end - 1;
         while (begin > 0 && X509_NAME_ENTRY_set(X509_NAME_get_entry(name, begin - 1)) == set) --begin;
-        if (!out.empty()) out += ',';
+        if (!out.empty()) out += rdnSeparator;
         for (int i = begin; i < end; ++i) {
-            if (i > begin) out += '+';
-            out += avaText(X509_NAME_get_entry(name, i));
+            if (i > begin) out += avaSeparator;
+            out += ava(X509_NAME_get_entry(name, i));
         }
         end = begin;
     }
     return out;
 }
+
+}  // namespace
+
+std::string rfc2253Name(const X509_NAME* name) { return joinedName(name, ",", "+", avaText); }
+
+std::string x500Text(const X509_NAME* name) { return joinedName(name, ", ", " + ", readableAvaText); }
 
 std::optional<std::string> firstCommonName(const X509_NAME* name) {
     const int i = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
@@ -306,6 +351,8 @@ BigInteger X509Certificate::getSerialNumber() const {
 
 std::string X509Certificate::getIssuerName() const { return rfc2253Name(X509_get_issuer_name(x509_.get())); }
 std::string X509Certificate::getSubjectName() const { return rfc2253Name(X509_get_subject_name(x509_.get())); }
+std::string X509Certificate::getIssuerDN() const { return x500Text(X509_get_issuer_name(x509_.get())); }
+std::string X509Certificate::getSubjectDN() const { return x500Text(X509_get_subject_name(x509_.get())); }
 
 std::vector<std::uint8_t> X509Certificate::getIssuerEncoded() const {
     return encode(X509_get_issuer_name(x509_.get()), [](const X509_NAME* n, unsigned char** p) { return i2d_X509_NAME(n, p); });

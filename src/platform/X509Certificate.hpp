@@ -105,6 +105,10 @@ public:
 
     std::string getIssuerName() const;   // RFC 2253 text, see above
     std::string getSubjectName() const;  // RFC 2253 text, see above
+    // The names as a person reads them ("CN=AC X, OU=Y, O=ICP-Brasil, C=BR"),
+    // see x500Text below.
+    std::string getIssuerDN() const;
+    std::string getSubjectDN() const;
     // DER of the issuer / subject Name.
     std::vector<std::uint8_t> getIssuerEncoded() const;
     std::vector<std::uint8_t> getSubjectEncoded() const;
@@ -181,6 +185,15 @@ private:
 
 // RFC 2253 text of a name, in the layout described above.
 std::string rfc2253Name(const X509_NAME* name);
+// The readable text of a name, in the layout of the classic
+// X500Principal.toString(): last RDN first, ", " between RDNs, " + " inside
+// one; keywords CN, C, L, ST, O, OU, T, IP, STREET, DC, DNQ, SURNAME,
+// GIVENNAME, INITIALS, GENERATION, EMAILADDRESS, UID, SERIALNUMBER, any other
+// attribute as its dotted OID; a value holding one of ",+=<>#;\"\\" or a line
+// break, or with blanks at an end or two in a row, is put in double quotes
+// (a quote or backslash inside escaped by a backslash); a value that is not
+// a string as "#" and the hex of its DER.
+std::string x500Text(const X509_NAME* name);
 // The first CN value of a name in DER order, or absent.
 std::optional<std::string> firstCommonName(const X509_NAME* name);
 

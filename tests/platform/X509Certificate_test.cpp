@@ -59,6 +59,11 @@ TEST_F(X509CertificateTest, ReadsTheFieldsOpensslWrote) {
     EXPECT_EQ(cert->getSubjectName(),
               "1.2.840.113549.1.9.1=#16066a40782e6272,CN=Jos\xc3\xa9\\, da Silva\\ ,OU=Dois+OU=Teste,O=ICP-Brasil,C=BR");
     EXPECT_EQ(cert->getIssuerName(), cert->getSubjectName());
+    // The readable form: blanks after the separators, keywords for e-mail,
+    // quotes around a value that holds a separator or ends in a blank.
+    EXPECT_EQ(cert->getSubjectDN(),
+              "EMAILADDRESS=j@x.br, CN=\"Jos\xc3\xa9, da Silva \", OU=Dois + OU=Teste, O=ICP-Brasil, C=BR");
+    EXPECT_EQ(cert->getIssuerDN(), cert->getSubjectDN());
     EXPECT_EQ(cert->getIssuerCommonName(), "Jos\xc3\xa9, da Silva ");
     EXPECT_EQ(cert->getBasicConstraints(), 2);
     EXPECT_EQ(cert->getKeyUsage(), (std::vector<bool>{true, true, false, false, false, true, false, false, true}));

@@ -1,0 +1,25 @@
+#pragma once
+#include <vector>
+
+#include "digitalsignatures/cert/CertificateVerifier.hpp"
+
+namespace digitalsignatures::cert::impl {
+
+// True when every link of the chain is signed by the next certificate, each
+// issuer is a CA that may sign certificates, and at least one issuer
+// (positions 1 and up) is byte for byte one of the trusted certificates.
+// No dates are looked at.
+class HierarchyCertificateVerifier : public CertificateVerifier {
+public:
+    // AssertionFailedException for an absent certificate or an empty list.
+    explicit HierarchyCertificateVerifier(platform::X509CertificatePtr certificate);
+    explicit HierarchyCertificateVerifier(std::vector<platform::X509CertificatePtr> certificates);
+
+    bool verify(CertificateChain chain) const override;
+    std::string_view getTypeName() const override { return "HierarchyCertificateVerifier"; }
+
+private:
+    std::vector<platform::X509CertificatePtr> certificates_;
+};
+
+}  // namespace digitalsignatures::cert::impl

@@ -1,0 +1,112 @@
+#include "digitalsignatures/util/CertificateUtil.hpp"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "digitalsignatures/util/Base64Utils.hpp"
+#include "digitalsignatures/util/IOUtils.hpp"
+#include "platform/CertPath.hpp"
+#include "platform/Log.hpp"
+#include "platform/Resources.hpp"
+
+namespace digitalsignatures::util {
+
+namespace {
+
+using platform::X509CertificatePtr;
+
+// The bundle's certificates under their subject names, as anchors. Parsed
+// once per process: the bundles are compiled in and never change, and the
+// anchors are immutable, so every caller may share them.
+class TrustStore {
+public:
+    explicit TrustStore(std::string_view resource) : anchors_(load(resource)) {}
+    const platform::TrustAnchors& anchors() const { return anchors_; }
+
+private:
+    static std::vector<X509CertificatePtr> load(std::string_view resource) {
+        const auto text = platform::Resources::text(resource);
+        if (!text) throw std::runtime_error("missing resource " + std::string(resource));
+        // A later certificate of the same name takes the earlier one's place.
+        std::map<std::string, X509CertificatePtr> byAlias;
+        for (auto& certificate : platform::X509Certificate::allFromPem(*text))
+            byAlias[certificate->getSubjectDN()] = std::move(certificate);
+        std::vector<X509CertificatePtr> certificates;
+        certificates.reserve(byAlias.size());
+        for (auto& [alias, certificate] : byAlias) certificates.push_back(std::move(certificate));
+        return certificates;
+    }
+
+    platform::TrustAnchors anchors_;
+};
+
+const TrustStore& trustStore(bool withTestHierarchy) {
+    if (withTestHierarchy) {
+        static const TrustStore withQa(CertificateUtil::ALL_CAS_WITH_QA);
+        return withQa;
+    }
+    static const TrustStore plain(CertificateUtil::ALL_CAS);
+    return plain;
+}
+
+}  // namespace
+
+std::vector<X509CertificatePtr> CertificateUtil::getCertificates(std::istream& in) {
+    try {
+        const auto bytes = IOUtils::toByteArray(in);
+        return getCertificates(bytes);
+    } catch (...) {
+        platform::printStackTrace(std::current_exception());
+        return {};
+    }
+}
+
+std::vector<X509CertificatePtr> CertificateUtil::getCertificates(std::span<const std::uint8_t> bytes) {
+    try {
+        auto certificates = platform::signedDataCertificates(bytes);
+        std::ranges::reverse(certificates);
+        return platform::orderCertPath(std::move(certificates));
+    } catch (...) {
+        platform::printStackTrace(std::current_exception());
+        return {};
+    }
+}
+
+std::vector<X509CertificatePtr> CertificateUtil::getCertificatesWithCertFactory(std::istream& in) {
+    try {
+        const auto bytes = IOUtils::toByteArray(in);
+        return platform::generateCertificates(bytes);
+    } catch (...) {
+        platform::printStackTrace(std::current_exception());
+        return {};
+    }
+}
+
+X509CertificatePtr CertificateUtil::parseCertificateFromPEM(std::string_view text) {
+    std::string body(text);
+    for (const std::string_view marker : {"-----BEGIN CERTIFICATE-----", "-----END CERTIFICATE-----"})
+        for (auto at = body.find(marker); at != std::string::npos; at = body.find(marker, at))
+            body.erase(at, marker.size());
+    return platform::X509Certificate::fromDer(Base64Utils::fromBase64(std::span(
+        reinterpret_cast<const std::uint8_t*>(body.data()), body.size())));
+}
+
+std::vector<X509CertificatePtr> CertificateUtil::toCertificatesChain(std::vector<X509CertificatePtr> certificates) {
+    return platform::orderCertPath(std::move(certificates));
+}
+
+bool CertificateUtil::checkCertificateCA(const X509CertificatePtr& certificate, bool withTestHierarchy) {
+    try {
+        if (!certificate) throw std::invalid_argument("no certificate");
+        const auto result = platform::validatePkix(certificate, trustStore(withTestHierarchy).anchors());
+        platform::log::line("VALID - Issued by " + result.trustAnchor->getSubjectDN());
+        return true;
+    } catch (...) {
+        platform::printStackTrace(std::current_exception());
+        return false;
+    }
+}
+
+}  // namespace digitalsignatures::util

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/X509Certificate.hpp"
+
+namespace digitalsignatures::util {
+
+// Certificates out of PKCS#7 and PEM, path ordering, and checks against the
+// ICP-Brasil CA bundles compiled into the program. Stateless.
+class CertificateUtil final {
+public:
+    static constexpr std::string_view ALL_CAS = "digitalsignatures/cas/keystore/AllCAs.pem";
+    // The same CAs and the test hierarchy.
+    static constexpr std::string_view ALL_CAS_WITH_QA = "digitalsignatures/cas/keystore/AllCAs-WITHQA.pem";
+
+    CertificateUtil() = delete;
+
+    // The certificates of a DER CMS SignedData, last first, then in path
+    // order. Anything that is not such a structure prints its failure on
+    // standard error and answers an empty list.
+    static std::vector<platform::X509CertificatePtr> getCertificates(std::istream& in);
+    static std::vector<platform::X509CertificatePtr> getCertificates(std::span<const std::uint8_t> bytes);
+    // The stream read to its end as a certificate collection (DER or PEM
+    // certificates one after another, or a PKCS#7 certificates-only
+    // structure), in the order read. A failure is printed on standard error
+    // and answers an empty list.
+    static std::vector<platform::X509CertificatePtr> getCertificatesWithCertFactory(std::istream& in);
+    // One certificate from PEM text or bare Base64 (marker lines removed,
+    // characters outside Base64 skipped). Throws
+    // platform::CertificateParsingError.
+    static platform::X509CertificatePtr parseCertificateFromPEM(std::string_view text);
+    // The list in path order (platform::orderCertPath).
+    static std::vector<platform::X509CertificatePtr> toCertificatesChain(std::vector<platform::X509CertificatePtr> certificates);
+
+    // True when the certificate alone validates (RFC 5280, now, no
+    // revocation) against a trust anchor of the embedded bundle, the test
+    // hierarchy included when asked; prints "VALID - Issued by " and the
+    // anchor's name. Any failure is printed on standard error and answers
+    // false.
+    static bool checkCertificateCA(const platform::X509CertificatePtr& certificate, bool withTestHierarchy);
+};
+
+}  // namespace digitalsignatures::util

@@ -1,0 +1,166 @@
+// Certificate utilities over the embedded bundles, the test PKI and PKCS#7
+// made by `openssl crl2pkcs7`.
+#include "digitalsignatures/util/CertificateUtil.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/Log.hpp"
+#include "platform/Resources.hpp"
+#include "support/IcpPki.hpp"
+#include "support/TestEnv.hpp"
+
+using digitalsignatures::util::CertificateUtil;
+using platform::X509Certificate;
+using platform::X509CertificatePtr;
+
+namespace {
+
+X509CertificatePtr pki(const std::string& name) { return X509Certificate::fromDer(testenv::icpDer(name)); }
+
+std::vector<X509CertificatePtr> bundle(std::string_view name) {
+    return X509Certificate::allFromPem(*platform::Resources::text(name));
+}
+
+std::vector<std::string> namesOf(const std::vector<X509CertificatePtr>& certificates) {
+    std::vector<std::string> out;
+    for (const auto& c : certificates) out.push_back(c->getSubjectCommonName().value_or("?"));
+    return out;
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+// `openssl crl2pkcs7 -nocrl` over the named files of the test PKI, in order.
+std::string pkcs7Of(const std::vector<std::string>& names, const std::string& form = "DER") {
+    std::string args;
+    for (const auto& n : names) args += " -certfile '" + (testenv::icpPki() / (n + ".pem")).string() + "'";
+    testenv::TempDir dir;
+    const auto out = dir / "certs.p7";
+    const auto r = testenv::run("openssl crl2pkcs7 -nocrl" + args + " -outform " + form + " -out '" + out.string() + "' 2>&1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    return testenv::readFile(out);
+}
+
+class Lines {
+public:
+    Lines() {
+        platform::log::setSink([this](std::string_view line) { seen.emplace_back(line); });
+    }
+    ~Lines() { platform::log::setSink({}); }
+    std::vector<std::string> seen;
+};
+
+const std::string kRootV7 = "Autoridade Certificadora Raiz Brasileira v7";
+
+}  // namespace
+
+TEST(TrustStore, EveryLoadableCertificateOfTheRealBundleIsValidAgainstIt) {
+    const auto all = bundle(CertificateUtil::ALL_CAS);
+    ASSERT_EQ(all.size(), 173u);  // the authority's archive, root v7 included
+    Lines lines;
+    for (const auto& c : all) {
+        const bool v7 = c->getSubjectCommonName() == kRootV7;
+        EXPECT_EQ(CertificateUtil::checkCertificateCA(c, false), !v7) << c->getSubjectDN();
+        EXPECT_EQ(CertificateUtil::checkCertificateCA(c, true), !v7) << c->getSubjectDN();
+    }
+    ASSERT_EQ(lines.seen.size(), 2 * (all.size() - 1));
+    for (const auto& line : lines.seen) EXPECT_TRUE(line.starts_with("VALID - Issued by CN=")) << line;
+}
+
+TEST(TrustStore, TheIssuerIsNamedWithBlanksAfterTheCommas) {
+    const auto all = bundle(CertificateUtil::ALL_CAS);
+    const auto sub = std::ranges::find_if(all, [](const auto& c) { return c->getSubjectCommonName() == "AC Secretaria da Receita Federal do Brasil v4"; });
+    ASSERT_NE(sub, all.end());
+    Lines lines;
+    ASSERT_TRUE(CertificateUtil::checkCertificateCA(*sub, false));
+    EXPECT_EQ(lines.seen, std::vector<std::string>{"VALID - Issued by " + (*sub)->getIssuerDN()});
+    EXPECT_TRUE(lines.seen[0].find(", O=ICP-Brasil, C=BR") != std::string::npos) << lines.seen[0];
+}
+
+TEST(TrustStore, TheTestHierarchyIsTrustedOnlyWithTheQaFlag) {
+    const auto qaBundle = bundle(CertificateUtil::ALL_CAS_WITH_QA);
+    ASSERT_EQ(qaBundle.size(), 176u);
+    for (std::size_t i = 173; i < qaBundle.size(); ++i)
+        EXPECT_NE(qaBundle[i]->getSubjectDN().find("TEST"), std::string::npos) << qaBundle[i]->getSubjectDN();
+
+    Lines lines;
+    EXPECT_TRUE(CertificateUtil::checkCertificateCA(pki("qa-person"), true));
+    EXPECT_EQ(lines.seen, std::vector<std::string>{
+                              "VALID - Issued by CN=AC TEST Talvor Pessoa, OU=Talvor Homologacao TEST, "
+                              "O=ICP-Brasil TEST, C=BR"});
+    EXPECT_FALSE(CertificateUtil::checkCertificateCA(pki("qa-person"), false));
+    EXPECT_FALSE(CertificateUtil::checkCertificateCA(pki("qa-expired"), true));
+    EXPECT_FALSE(CertificateUtil::checkCertificateCA(pki("person"), true));
+    EXPECT_FALSE(CertificateUtil::checkCertificateCA(nullptr, true));
+    EXPECT_EQ(lines.seen.size(), 1u);
+}
+
+TEST(PathOrder, Pkcs7CertificatesComeLeafFirstWhateverTheirOrder) {
+    const std::vector<std::string> expected = {"MARIA DA SILVA:12345678909", "AC Teste", "AC Raiz Teste"};
+    std::vector<std::string> order = {"issuing", "person", "root"};
+    std::ranges::sort(order);
+    do {
+        const auto p7 = bytesOf(pkcs7Of(order));
+        EXPECT_EQ(namesOf(CertificateUtil::getCertificates(p7)), expected) << order[0] << "," << order[1] << "," << order[2];
+    } while (std::ranges::next_permutation(order).found);
+    std::istringstream stream(pkcs7Of({"root", "issuing", "person"}));
+    EXPECT_EQ(namesOf(CertificateUtil::getCertificates(stream)), expected);
+}
+
+TEST(PathOrder, UnrelatedCertificatesComeLastFirst) {
+    const auto p7 = bytesOf(pkcs7Of({"qa-person", "person"}));
+    EXPECT_EQ(namesOf(CertificateUtil::getCertificates(p7)),
+              (std::vector<std::string>{"MARIA DA SILVA:12345678909", "JOSE TESTE:12345678909"}));
+    EXPECT_EQ(namesOf(CertificateUtil::toCertificatesChain({pki("root"), pki("person"), pki("issuing")})),
+              (std::vector<std::string>{"MARIA DA SILVA:12345678909", "AC Teste", "AC Raiz Teste"}));
+    // Two self-signed roots: no certificate starts a path, the order stays.
+    EXPECT_EQ(namesOf(CertificateUtil::toCertificatesChain({pki("root"), pki("issuing"), pki("root")})),
+              (std::vector<std::string>{"AC Raiz Teste", "AC Teste", "AC Raiz Teste"}));
+}
+
+TEST(PathOrder, DataThatIsNoSignedDataIsAnEmptyList) {
+    EXPECT_TRUE(CertificateUtil::getCertificates(testenv::icpDer("person")).empty());
+    EXPECT_TRUE(CertificateUtil::getCertificates(std::vector<std::uint8_t>{}).empty());
+    EXPECT_TRUE(CertificateUtil::getCertificates(bytesOf("not PKCS#7")).empty());
+}
+
+TEST(CertFactory, ReadsPemBundlesDerAndPkcs7) {
+    std::istringstream bundleText(*platform::Resources::text(CertificateUtil::ALL_CAS));
+    const auto all = CertificateUtil::getCertificatesWithCertFactory(bundleText);
+    EXPECT_EQ(namesOf(all), namesOf(bundle(CertificateUtil::ALL_CAS)));
+
+    std::istringstream der(testenv::readFile(testenv::icpPki() / "person.der") +
+                           testenv::readFile(testenv::icpPki() / "root.pem"));
+    EXPECT_EQ(namesOf(CertificateUtil::getCertificatesWithCertFactory(der)),
+              (std::vector<std::string>{"MARIA DA SILVA:12345678909", "AC Raiz Teste"}));
+
+    for (const std::string form : {"DER", "PEM"}) {
+        std::istringstream p7(pkcs7Of({"root", "person"}, form));
+        EXPECT_EQ(namesOf(CertificateUtil::getCertificatesWithCertFactory(p7)),
+                  (std::vector<std::string>{"AC Raiz Teste", "MARIA DA SILVA:12345678909"}))
+            << form;
+    }
+    std::istringstream empty("");
+    EXPECT_TRUE(CertificateUtil::getCertificatesWithCertFactory(empty).empty());
+}
+
+TEST(CertFactory, ADamagedBlockIsAnEmptyList) {
+    const std::string pem = testenv::readFile(testenv::icpPki() / "root.pem");
+    std::istringstream truncated(pem + pem.substr(0, pem.size() / 2));
+    EXPECT_TRUE(CertificateUtil::getCertificatesWithCertFactory(truncated).empty());
+    std::istringstream mismatched("-----BEGIN CERTIFICATE-----\nAAAA\n-----END PKCS7-----\n");
+    EXPECT_TRUE(CertificateUtil::getCertificatesWithCertFactory(mismatched).empty());
+}
+
+TEST(PemText, MarkersAreOptionalAndLineBreaksAreSkipped) {
+    const std::string pem = testenv::readFile(testenv::icpPki() / "person.pem");
+    const auto expected = pki("person");
+    EXPECT_EQ(*CertificateUtil::parseCertificateFromPEM(pem), *expected);
+    const auto begin = pem.find('\n') + 1;
+    const std::string bare = pem.substr(begin, pem.find("-----END") - begin);
+    EXPECT_EQ(*CertificateUtil::parseCertificateFromPEM(bare), *expected);
+    EXPECT_THROW(CertificateUtil::parseCertificateFromPEM("-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----"),
+                 platform::CertificateParsingError);
+}
