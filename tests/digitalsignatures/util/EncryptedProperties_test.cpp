@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "digitalsignatures/crypt/Base64Crypter.hpp"
 #include "digitalsignatures/crypt/CrypterException.hpp"
@@ -39,6 +42,28 @@ template <class T>
 std::map<std::string, std::string> asMap(const T& entries) {
     return {entries.begin(), entries.end()};
 }
+
+// Says when the loader first reads, then lingers before it gives its text,
+// so that another thread can try to put meanwhile.
+class SlowBuf : public std::streambuf {
+public:
+    explicit SlowBuf(std::string data) : data_(std::move(data)) {}
+    std::promise<void> reading;
+
+protected:
+    int_type underflow() override {
+        if (served_) return traits_type::eof();
+        served_ = true;
+        reading.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        setg(data_.data(), data_.data(), data_.data() + data_.size());
+        return traits_type::to_int_type(data_[0]);
+    }
+
+private:
+    std::string data_;
+    bool served_ = false;
+};
 
 }  // namespace
 
@@ -156,4 +181,19 @@ TEST(EncryptedProperties, StoredTextThatIsNoCipherTextFailsAsCrypterException) {
     EXPECT_THROW(table.getProperty("tampered"), ct::CrypterException);
     EXPECT_THROW(table.values(), ct::CrypterException);
     EXPECT_THROW(EncryptedProperties(nullptr), AssertionFailedException);
+}
+
+TEST(EncryptedProperties, APutFromAnotherThreadNeverSeesLoadingMode) {
+    EncryptedProperties table(base64Over(std::make_shared<const ct::SyncCrypter>(ct::KeyType::AES)));
+    SlowBuf buf("loaded=as-read\n");
+    std::istream in(&buf);
+    auto reading = buf.reading.get_future();
+    std::thread loader([&] { table.load(in); });
+    reading.wait();
+    std::thread putter([&] { table.setProperty("put", "plain"); });
+    loader.join();
+    putter.join();
+    EXPECT_EQ(table.get("loaded"), "as-read");
+    EXPECT_NE(table.get("put"), "plain");
+    EXPECT_EQ(table.getProperty("put"), "plain");
 }
