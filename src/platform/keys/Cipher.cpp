@@ -98,6 +98,9 @@ std::pair<const EVP_CIPHER*, std::span<const std::uint8_t>> select(const Row& ro
 
 std::vector<std::uint8_t> runSymmetric(const EVP_CIPHER* cipher, std::span<const std::uint8_t> key, bool encrypt,
                                        std::span<const std::uint8_t> data) {
+    // Nothing decrypts to nothing, as with Java's ciphers; OpenSSL would
+    // call it a short final block.
+    if (!encrypt && data.empty()) return {};
     ossl::EvpCipherCtxPtr ctx(ossl::check(EVP_CIPHER_CTX_new(), "EVP_CIPHER_CTX_new"));
     const int enc = encrypt ? 1 : 0;
     const int keyLength = narrow<int>(key.size(), "key");

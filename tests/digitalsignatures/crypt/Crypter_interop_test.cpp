@@ -96,6 +96,13 @@ TEST(SyncCrypterInterop, EveryKeyKindAgreesWithOpensslEncAndTheJdk) {
                                 platform::hex::encode(cipherText));
             ours.push_back(cipherText);
             plain.push_back(data);
+            if (size == 0) {
+                // Empty cipher text: the JDK gives nothing back, and so do we.
+                javaCases.push_back("decrypt " + std::string(k.algorithm) + " " + keyHex + " ");
+                javaCases.push_back("decrypt " + std::string(k.algorithm) + " " + keyHex + " ");
+                ours.push_back(crypter.decrypt(Bytes{}));
+                plain.push_back(Bytes{});
+            }
             if (!k.opensslTakesIt) continue;
 
             auto dec = testenv::run("openssl enc -d -nosalt -" + std::string(k.opensslCipher) + " -K " + keyHex +
