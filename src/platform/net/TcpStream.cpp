@@ -67,6 +67,12 @@ TcpStream TcpStream::connect(const SocketAddress& address, std::chrono::millisec
     throw IoError("cannot connect to " + address.toString() + ": " + last);
 }
 
+TcpStream TcpStream::adopt(UniqueFd fd, std::chrono::milliseconds readTimeout) {
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK) != 0) throw IoError("fcntl failed: " + reason());
+    return TcpStream(std::move(fd), readTimeout);
+}
+
 void TcpStream::await(short events, const char* what) {
     pollfd p{fd_.get(), events, 0};
     int ready;

@@ -26,6 +26,10 @@ public:
     static TcpStream connect(const SocketAddress& address, std::chrono::milliseconds connectTimeout,
                              std::chrono::milliseconds readTimeout);
 
+    // Adopts a connected stream socket (one end of a socketpair in tests
+    // and fuzzing), made non-blocking here.
+    static TcpStream adopt(UniqueFd fd, std::chrono::milliseconds readTimeout);
+
     TcpStream(TcpStream&&) noexcept = default;
     TcpStream& operator=(TcpStream&&) noexcept = default;
 

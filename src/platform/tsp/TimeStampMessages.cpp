@@ -124,7 +124,7 @@ TimeStampResponse TimeStampResponse::read(std::span<const std::uint8_t> encoded)
     return out;
 }
 
-void checkResponse(const TimeStampRequest& request, const TimeStampResponse& response) {
+void checkResponse(const TimeStampRequest& request, const TimeStampResponse& response, SignatureCheck signature) {
     const int status = response.status();
     const bool granted =
         status == static_cast<int>(PkiStatus::Granted) || status == static_cast<int>(PkiStatus::GrantedWithMods);
@@ -148,7 +148,7 @@ void checkResponse(const TimeStampRequest& request, const TimeStampResponse& res
         throw TspError("the time-stamp token's policy is not the one requested");
     // A token without its certificate (certReq false) is checked by whoever
     // holds that certificate.
-    if (token.signerCertificate()) verifyToken(token);
+    if (signature == SignatureCheck::Verify && token.signerCertificate()) verifyToken(token);
 }
 
 }  // namespace platform::tsp

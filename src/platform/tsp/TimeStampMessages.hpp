@@ -82,6 +82,9 @@ private:
 // the token's signature with the certificate that attribute names, when the
 // token carries it (verifyToken without trust anchors). Without a token, a
 // granted status fails; a rejection without token passes. Throws TspError.
-void checkResponse(const TimeStampRequest& request, const TimeStampResponse& response);
+// An issuer checking the reply it has just signed leaves out the signature.
+enum class SignatureCheck { Verify, Skip };
+void checkResponse(const TimeStampRequest& request, const TimeStampResponse& response,
+                   SignatureCheck signature = SignatureCheck::Verify);
 
 }  // namespace platform::tsp

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <ctime>
+#include <mutex>
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/objects.h>
 
 #include "platform/Der.hpp"
+#include "platform/cms/SignedData.hpp"
 #include "platform/OpenSsl.hpp"
 
 namespace platform::tsp {
@@ -75,25 +77,37 @@ DateValue timeOf(const ASN1_GENERALIZEDTIME* time) {
     return when;
 }
 
-// The one value of a signed attribute as its DER; absent when missing.
-std::optional<Bytes> signedAttribute(CMS_SignerInfo* si, std::string_view oid) {
-    const ossl::Asn1ObjectPtr object(OBJ_txt2obj(std::string(oid).c_str(), 1));
-    const int at = CMS_signed_get_attr_by_OBJ(si, object.get(), -1);
-    if (at < 0) return std::nullopt;
-    if (CMS_signed_get_attr_by_OBJ(si, object.get(), at) >= 0)
-        throw TspError("the token's signer carries attribute " + std::string(oid) + " twice");
-    X509_ATTRIBUTE* attribute = CMS_signed_get_attr(si, at);
-    if (X509_ATTRIBUTE_count(attribute) != 1)
-        throw TspError("attribute " + std::string(oid) + " does not hold one value");
-    const ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(attribute, 0);
-    return ossl::encode(value, i2d_ASN1_TYPE, "i2d_ASN1_TYPE");
-}
+struct SigningCertificateAttribute {
+    Bytes value;
+    bool v2 = false;
+};
 
-CMS_SignerInfo* onlySigner(CMS_ContentInfo* cms) {
-    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms);
-    if (signers == nullptr || sk_CMS_SignerInfo_num(signers) != 1)
-        throw TspError("a time-stamp token has exactly one signer");
-    return sk_CMS_SignerInfo_value(signers, 0);
+// The one value of the signing-certificate attribute (v1 first, else v2)
+// among the signed attributes; absent when there is none.
+std::optional<SigningCertificateAttribute> signingCertificateAttribute(const Bytes& signedAttributes) {
+    if (signedAttributes.empty()) return std::nullopt;
+    try {
+        const der::Element attributes = der::readSingle(signedAttributes, der::Rules::Ber);
+        for (const auto& [type, v2] : {std::pair{kSigningCertificate, false}, std::pair{kSigningCertificateV2, true}}) {
+            int found = 0;
+            std::optional<der::Element> value;
+            for (const auto& attribute : attributes.children()) {
+                if (!attribute.isSequence()) throw TspError("a signed attribute is not a SEQUENCE");
+                auto r = attribute.reader();
+                if (r.next().oid() != type) continue;
+                const der::Element values = r.next();
+                if (!values.isSet() || values.elements().size() != 1)
+                    throw TspError("attribute " + std::string(type) + " does not hold one value");
+                value = values.reader().next();
+                ++found;
+            }
+            if (found > 1) throw TspError("the token's signer carries attribute " + std::string(type) + " twice");
+            if (value) return SigningCertificateAttribute{Bytes(value->raw().begin(), value->raw().end()), v2};
+        }
+        return std::nullopt;
+    } catch (const der::DerError& e) {
+        throw TspError(std::string("the token's signed attributes are malformed: ") + e.what());
+    }
 }
 
 // True when an IssuerSerial names the certificate.
@@ -130,91 +144,128 @@ bool certIdNames(const der::Element& certId, bool v2, const X509Certificate& cer
 
 }  // namespace
 
+struct TimeStampToken::State {
+    Bytes encoded;
+    Bytes tstInfo;
+    TstInfoPtr tst;
+    MessageImprint imprint;
+    DateValue genTime{};
+    std::vector<Bytes> certificateDer;
+    // The signer's [0] signed attributes as encoded; empty when none.
+    Bytes signedAttributes;
+
+    std::once_flag certificatesOnce;
+    std::vector<X509CertificatePtr> certificates;
+    std::exception_ptr certificatesFailure;
+    std::once_flag cmsOnce;
+    CmsPtr cms;
+};
+
 TimeStampToken TimeStampToken::read(std::span<const std::uint8_t> encoded) {
     TimeStampToken t;
+    t.state_ = std::make_shared<State>();
+    State& s = *t.state_;
+    s.encoded.assign(encoded.begin(), encoded.end());
     try {
-        // Exactly one element: bytes after the token are refused.
-        der::readSingle(encoded, der::Rules::Ber).validate();
-    } catch (const der::DerError& e) {
+        // The structure from our own DER reader: OpenSSL's CMS parser decodes
+        // every certificate, which most readers of a token never need.
+        der::readSingle(s.encoded, der::Rules::Ber).validate();
+        const auto view = cms::SignedDataView::read(s.encoded);
+        if (view.contentType() != kTstInfo) throw TspError("a time-stamp token does not hold a TSTInfo");
+        if (!view.content()) throw TspError("a time-stamp token has no TSTInfo content");
+        if (view.signerInfos().size() != 1) throw TspError("a time-stamp token has exactly one signer");
+        const auto signer = view.signerInfo(0);
+        if (const auto& attributes = signer.signedAttributes())
+            s.signedAttributes.assign(attributes->raw().begin(), attributes->raw().end());
+        for (const auto& c : view.certificates())
+            if (c.isSequence()) s.certificateDer.emplace_back(c.raw().begin(), c.raw().end());
+        s.tstInfo = *view.content();
+    } catch (const TspError&) {
+        throw;
+    } catch (const Exception& e) {
         throw TspError(std::string("a time-stamp token is malformed: ") + e.what());
     }
-    t.encoded_.assign(encoded.begin(), encoded.end());
-    const unsigned char* p = t.encoded_.data();
-    CMS_ContentInfo* cms = d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(t.encoded_.size()));
-    if (cms == nullptr) {
-        ERR_clear_error();
-        throw TspError("a time-stamp token is not a CMS ContentInfo");
-    }
-    t.cms_.reset(cms, CMS_ContentInfo_free);
-    if (OBJ_obj2nid(CMS_get0_type(cms)) != NID_pkcs7_signed) throw TspError("a time-stamp token is not a SignedData");
-    if (oidText(CMS_get0_eContentType(cms)) != kTstInfo) throw TspError("a time-stamp token does not hold a TSTInfo");
-    onlySigner(cms);
-    ASN1_OCTET_STRING** content = CMS_get0_content(cms);
-    if (content == nullptr || *content == nullptr) throw TspError("a time-stamp token has no TSTInfo content");
-    const auto info = spanOf(*content);
-    t.tstInfo_.assign(info.begin(), info.end());
-    const unsigned char* q = t.tstInfo_.data();
-    TS_TST_INFO* tst = d2i_TS_TST_INFO(nullptr, &q, static_cast<long>(t.tstInfo_.size()));
-    if (tst == nullptr || q != t.tstInfo_.data() + t.tstInfo_.size()) {
+    const unsigned char* q = s.tstInfo.data();
+    TS_TST_INFO* tst = d2i_TS_TST_INFO(nullptr, &q, static_cast<long>(s.tstInfo.size()));
+    if (tst == nullptr || q != s.tstInfo.data() + s.tstInfo.size()) {
         TS_TST_INFO_free(tst);
         ERR_clear_error();
         throw TspError("a time-stamp token's TSTInfo is malformed");
     }
-    t.tst_.reset(tst, TS_TST_INFO_free);
+    s.tst.reset(tst);
     if (TS_TST_INFO_get_version(tst) != 1) throw TspError("a TSTInfo is not of version 1");
 
     const TS_MSG_IMPRINT* imprint = TS_TST_INFO_get_msg_imprint(tst);
     const X509_ALGOR* algorithm = TS_MSG_IMPRINT_get_algo(const_cast<TS_MSG_IMPRINT*>(imprint));
     const ASN1_OBJECT* algorithmOid = nullptr;
     X509_ALGOR_get0(&algorithmOid, nullptr, nullptr, algorithm);
-    t.imprint_.algorithm = oidText(algorithmOid);
+    s.imprint.algorithm = oidText(algorithmOid);
     const auto hashed = spanOf(TS_MSG_IMPRINT_get_msg(const_cast<TS_MSG_IMPRINT*>(imprint)));
-    t.imprint_.hashedMessage.assign(hashed.begin(), hashed.end());
-    t.genTime_ = timeOf(TS_TST_INFO_get_time(tst));
-
-    if (STACK_OF(X509)* certs = CMS_get1_certs(cms)) {
-        const ossl::X509StackPtr owned(certs);
-        for (int i = 0; i < sk_X509_num(certs); ++i)
-            t.certificates_.push_back(X509Certificate::fromX509(sk_X509_value(certs, i)));
-    }
+    s.imprint.hashedMessage.assign(hashed.begin(), hashed.end());
+    s.genTime = timeOf(TS_TST_INFO_get_time(tst));
     return t;
 }
 
-std::string TimeStampToken::policy() const { return oidText(TS_TST_INFO_get_policy_id(tst_.get())); }
+const std::vector<std::uint8_t>& TimeStampToken::encoded() const { return state_->encoded; }
+const std::vector<std::uint8_t>& TimeStampToken::tstInfo() const { return state_->tstInfo; }
+const MessageImprint& TimeStampToken::imprint() const { return state_->imprint; }
+DateValue TimeStampToken::genTime() const { return state_->genTime; }
+TS_TST_INFO* TimeStampToken::native() const { return state_->tst.get(); }
 
-BigInteger TimeStampToken::serialNumber() const { return BigInteger::fromAsn1(TS_TST_INFO_get_serial(tst_.get())); }
+const std::vector<X509CertificatePtr>& TimeStampToken::certificates() const {
+    State& s = *state_;
+    std::call_once(s.certificatesOnce, [&s] {
+        try {
+            for (const auto& der : s.certificateDer) s.certificates.push_back(X509Certificate::fromDer(der));
+        } catch (const Exception& e) {
+            s.certificates.clear();
+            s.certificatesFailure = std::make_exception_ptr(
+                TspError(std::string("a certificate in the time-stamp token is malformed: ") + e.what()));
+        }
+    });
+    if (s.certificatesFailure) std::rethrow_exception(s.certificatesFailure);
+    return s.certificates;
+}
+
+CMS_ContentInfo* TimeStampToken::cms() const {
+    State& s = *state_;
+    std::call_once(s.cmsOnce, [&s] {
+        const unsigned char* p = s.encoded.data();
+        s.cms.reset(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(s.encoded.size())));
+        ERR_clear_error();
+    });
+    if (!s.cms) throw TspError("a time-stamp token is not a CMS ContentInfo");
+    return s.cms.get();
+}
+
+std::string TimeStampToken::policy() const { return oidText(TS_TST_INFO_get_policy_id(native())); }
+
+BigInteger TimeStampToken::serialNumber() const { return BigInteger::fromAsn1(TS_TST_INFO_get_serial(native())); }
 
 std::optional<BigInteger> TimeStampToken::nonce() const {
-    const ASN1_INTEGER* nonce = TS_TST_INFO_get_nonce(tst_.get());
+    const ASN1_INTEGER* nonce = TS_TST_INFO_get_nonce(native());
     if (nonce == nullptr) return std::nullopt;
     return BigInteger::fromAsn1(nonce);
 }
 
 bool TimeStampToken::hasSigningCertificateAttribute() const {
-    CMS_SignerInfo* si = onlySigner(cms_.get());
-    return signedAttribute(si, kSigningCertificate) || signedAttribute(si, kSigningCertificateV2);
+    return signingCertificateAttribute(state_->signedAttributes).has_value();
 }
 
 X509CertificatePtr TimeStampToken::signerCertificate(std::span<const X509CertificatePtr> others) const {
-    CMS_SignerInfo* si = onlySigner(cms_.get());
-    bool v2 = false;
-    auto attribute = signedAttribute(si, kSigningCertificate);
-    if (!attribute) {
-        attribute = signedAttribute(si, kSigningCertificateV2);
-        v2 = true;
-    }
+    const auto attribute = signingCertificateAttribute(state_->signedAttributes);
     if (!attribute) return nullptr;
     try {
         // SigningCertificate(V2) ::= SEQUENCE { certs SEQUENCE OF ESSCertID(v2), policies OPTIONAL }
-        const der::Element value = der::readSingle(*attribute);
+        const der::Element value = der::readSingle(attribute->value);
         if (!value.isSequence()) throw TspError("a signing-certificate attribute is not a SEQUENCE");
         const der::Element certs = value.reader().next();
         if (!certs.isSequence()) throw TspError("a signing-certificate attribute has no certs");
         auto r = certs.reader();
         if (r.atEnd()) throw TspError("a signing-certificate attribute names no certificate");
         const der::Element first = r.next();
-        auto names = [&](const X509CertificatePtr& c) { return c && certIdNames(first, v2, *c); };
-        for (const auto& c : certificates_)
+        auto names = [&](const X509CertificatePtr& c) { return c && certIdNames(first, attribute->v2, *c); };
+        for (const auto& c : certificates())
             if (names(c)) return c;
         for (const auto& c : others)
             if (names(c)) return c;

@@ -37,7 +37,9 @@ struct MessageImprint {
 };
 
 // One token (a ContentInfo holding a SignedData over a TSTInfo). Owns a copy
-// of its bytes; immutable once read.
+// of its bytes; immutable once read, copies share it. The structure and the
+// TSTInfo are read at once; the certificates and OpenSSL's CMS object, the
+// costly parts, at first use (safe from several threads).
 class TimeStampToken {
 public:
     // Throws TspError when the bytes are not exactly one token: a SignedData
@@ -45,18 +47,19 @@ public:
     static TimeStampToken read(std::span<const std::uint8_t> encoded);
 
     // The token as it was encoded.
-    const std::vector<std::uint8_t>& encoded() const { return encoded_; }
+    const std::vector<std::uint8_t>& encoded() const;
     // The TSTInfo's encoding (the encapsulated content).
-    const std::vector<std::uint8_t>& tstInfo() const { return tstInfo_; }
+    const std::vector<std::uint8_t>& tstInfo() const;
 
     std::string policy() const;
-    const MessageImprint& imprint() const { return imprint_; }
+    const MessageImprint& imprint() const;
     BigInteger serialNumber() const;
     // genTime, fractions of a second kept to the millisecond.
-    DateValue genTime() const { return genTime_; }
+    DateValue genTime() const;
     std::optional<BigInteger> nonce() const;
-    // The certificates carried in the token, in the order stored.
-    const std::vector<X509CertificatePtr>& certificates() const { return certificates_; }
+    // The certificates carried in the token, in the order stored. Throws
+    // TspError when one does not parse.
+    const std::vector<X509CertificatePtr>& certificates() const;
 
     // True when the signer carries a signing-certificate attribute (RFC 2634
     // or RFC 5035).
@@ -66,19 +69,15 @@ public:
     // the attribute is missing). Throws TspError on a malformed attribute.
     X509CertificatePtr signerCertificate(std::span<const X509CertificatePtr> others = {}) const;
 
-    CMS_ContentInfo* cms() const { return cms_.get(); }
-    TS_TST_INFO* native() const { return tst_.get(); }
+    // OpenSSL's view of the token; throws TspError when it will not read it.
+    CMS_ContentInfo* cms() const;
+    TS_TST_INFO* native() const;
 
 private:
+    struct State;
     TimeStampToken() = default;
 
-    std::vector<std::uint8_t> encoded_;
-    std::vector<std::uint8_t> tstInfo_;
-    std::shared_ptr<CMS_ContentInfo> cms_;
-    std::shared_ptr<TS_TST_INFO> tst_;
-    MessageImprint imprint_;
-    DateValue genTime_{};
-    std::vector<X509CertificatePtr> certificates_;
+    std::shared_ptr<State> state_;
 };
 
 struct TokenCheck {

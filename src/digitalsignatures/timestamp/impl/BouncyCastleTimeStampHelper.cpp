@@ -1,7 +1,5 @@
 #include "digitalsignatures/timestamp/impl/BouncyCastleTimeStampHelper.hpp"
 
-#include "digitalsignatures/cert/CertificateType.hpp"
-#include "digitalsignatures/util/SecurityUtils.hpp"
 
 namespace digitalsignatures::timestamp::impl {
 
@@ -14,10 +12,8 @@ std::unique_ptr<TimeStamp> BouncyCastleTimeStampHelper::toTimeStamp(const platfo
     out->setNonce(token->nonce());
     out->setSerialNumber(token->serialNumber());
     out->setContent(token->tstInfo());
-    std::vector<platform::X509CertificatePtr> certificates;
-    for (const auto& c : token->certificates())
-        certificates.push_back(util::SecurityUtils::getCertificateFromFile(c->der(), cert::CertificateType::X509));
-    out->setCertificates(std::move(certificates));
+    // Read once by the token from their encodings; certificates are immutable, so they are shared.
+    out->setCertificates(token->certificates());
     return out;
 }
 

@@ -159,7 +159,8 @@ std::vector<std::uint8_t> BouncyCastleTimeStampServer::getTimeStamp(const std::v
         } else {
             reply = ossl::encode(response.get(), i2d_TS_RESP, "i2d_TS_RESP");
         }
-        platform::tsp::checkResponse(request, platform::tsp::TimeStampResponse::read(reply));
+        platform::tsp::checkResponse(request, platform::tsp::TimeStampResponse::read(reply),
+                                     platform::tsp::SignatureCheck::Skip);
         return reply;
     } catch (...) {
         throw TimeStampException(std::current_exception());
