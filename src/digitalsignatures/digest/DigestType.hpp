@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/DigestAlgorithm.hpp"
 #include "platform/EnumTable.hpp"
 
 namespace digitalsignatures::digest {
@@ -32,6 +33,18 @@ struct platform::EnumRows<digitalsignatures::digest::DigestType> {
 namespace digitalsignatures::digest {
 
 constexpr std::string_view getAlgorithm(DigestType type) { return platform::enums::row(type).algorithm; }
+
+// How the platform computes this digest.
+constexpr platform::DigestAlgorithm getDigestAlgorithm(DigestType type) {
+    using P = platform::DigestAlgorithm;
+    switch (type) {
+        case DigestType::SHA_1: return P::SHA1;
+        case DigestType::SHA_256: return P::SHA256;
+        case DigestType::SHA_512: return P::SHA512;
+        case DigestType::MD5: return P::MD5;
+    }
+    return P::SHA1;
+}
 
 // The first row whose algorithm equals the name ignoring letter case; absent
 // when none does.

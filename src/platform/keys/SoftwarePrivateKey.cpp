@@ -13,14 +13,6 @@ namespace {
 
 using Pkcs8Ptr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, ossl::Deleter<PKCS8_PRIV_KEY_INFO_free>>;
 
-// The input limits of the classic raw engines: a DSA "digest" is a SHA-1
-// value, an ECDSA one at most a SHA-512 value.
-void checkRawInput(SignatureScheme scheme, std::size_t size) {
-    if (scheme == SignatureScheme::NONE_DSA && size != 20)
-        throw Exception("Data for RawDSA must be exactly 20 bytes long");
-    if (scheme == SignatureScheme::NONE_ECDSA && size > 64) throw Exception("Message digest is too long");
-}
-
 std::vector<std::uint8_t> signDigesting(EVP_PKEY* key, const EVP_MD* md, std::span<const std::uint8_t> data) {
     ossl::EvpMdCtxPtr ctx(ossl::check(EVP_MD_CTX_new(), "EVP_MD_CTX_new"));
     ossl::check(EVP_DigestSignInit(ctx.get(), nullptr, md, nullptr, key), "EVP_DigestSignInit");
@@ -65,7 +57,7 @@ SoftwarePrivateKeyPtr SoftwarePrivateKey::fromPkcs8(std::span<const std::uint8_t
 std::vector<std::uint8_t> SoftwarePrivateKey::sign(SignatureScheme scheme, std::span<const std::uint8_t> data) const {
     requireKeyAlgorithm(scheme, nameOf(algorithm_));
     if (const auto digest = digestOf(scheme)) return signDigesting(key_.get(), evpMdOf(*digest), data);
-    checkRawInput(scheme, data.size());
+    requireRawInput(scheme, data.size());
     return signRaw(key_.get(), algorithm_ == KeyAlgorithm::RSA, data);
 }
 

@@ -10,4 +10,10 @@ void requireKeyAlgorithm(SignatureScheme scheme, std::string_view keyAlgorithm) 
                         std::string(keyAlgorithm) + " key");
 }
 
+void requireRawInput(SignatureScheme scheme, std::size_t size) {
+    if (scheme == SignatureScheme::NONE_DSA && size != 20)
+        throw Exception("Data for RawDSA must be exactly 20 bytes long");
+    if (scheme == SignatureScheme::NONE_ECDSA && size > 64) throw Exception("Message digest is too long");
+}
+
 }  // namespace platform

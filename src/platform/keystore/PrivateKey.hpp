@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,5 +28,11 @@ public:
 // Throws Exception "<algorithm> Signature not available for a <key> key"
 // unless the scheme belongs to the key algorithm.
 void requireKeyAlgorithm(SignatureScheme scheme, std::string_view keyAlgorithm);
+
+// The input limits of the classic raw engines, which every key keeps so a
+// token or store never signs what a software key refuses: NONEwithDSA takes
+// exactly 20 bytes (a SHA-1 value), NONEwithECDSA at most 64 (a SHA-512
+// value). Throws Exception otherwise; other schemes pass.
+void requireRawInput(SignatureScheme scheme, std::size_t size);
 
 }  // namespace platform

@@ -155,6 +155,9 @@ TEST_F(NssStore, TwoDatabasesInOneProcessNeverCross) {
     testenv::writeFile(tmp / "sig", std::string(sig.begin(), sig.end()));
     r = run("cd " + tmp.path().string() + " && openssl pkeyutl -verify -pubin -inkey c.pub -in h -sigfile sig");
     EXPECT_EQ(r.status, 0) << r.output;
+    // Longer than a SHA-512 value is refused, as a software key refuses it.
+    EXPECT_THROW(key->sign(platform::SignatureScheme::NONE_ECDSA, std::vector<std::uint8_t>(65, 1)),
+                 platform::Exception);
 }
 
 TEST_F(NssStore, APrimaryPasswordIsAskedWhenAKeyIsWanted) {

@@ -117,6 +117,9 @@ TEST_F(Pkcs11KeyStoreTest, EcKeysSignEveryEcdsaScheme) {
                           (d / "carol.pub").string() + " -in " + (d / "hash.bin").string() + " -sigfile " +
                           (d / "raw.bin").string());
     EXPECT_EQ(r.status, 0) << r.output;
+    // Longer than a SHA-512 value is refused before the token sees it.
+    EXPECT_THROW(key->sign(SignatureScheme::NONE_ECDSA, std::vector<std::uint8_t>(65, 1)), Exception);
+    EXPECT_NO_THROW(key->sign(SignatureScheme::NONE_ECDSA, std::vector<std::uint8_t>(64, 1)));
     EXPECT_THROW(key->sign(SignatureScheme::SHA256_RSA, data), Exception);
 }
 

@@ -191,6 +191,7 @@ private:
     // The NONE rows: the bytes signed as given; DSA and ECDSA come out of NSS
     // as r || s and are DER encoded, as their identifiers expect.
     std::vector<std::uint8_t> signAsItStands(SignatureScheme scheme, std::span<const std::uint8_t> data) const {
+        requireRawInput(scheme, data.size());
         const int length = PK11_SignatureLen(key_.get());
         if (length <= 0) nssFail("PK11_SignatureLen");
         std::vector<std::uint8_t> sig(static_cast<std::size_t>(length));

@@ -52,6 +52,7 @@ std::vector<std::uint8_t> Pkcs11PrivateKey::sign(SignatureScheme scheme, std::sp
         block = digest(*d, data);
         if (keyType_ == CKK_RSA) block = digestInfo(*d, block);
     } else {
+        requireRawInput(scheme, data.size());
         block.assign(data.begin(), data.end());
     }
     const CK_MECHANISM_TYPE mechanism = keyType_ == CKK_RSA ? CKM_RSA_PKCS : keyType_ == CKK_EC ? CKM_ECDSA : CKM_DSA;
