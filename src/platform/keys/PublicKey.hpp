@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/OpenSsl.hpp"
+#include "platform/SignatureScheme.hpp"
 #include "platform/keys/KeyAlgorithm.hpp"
 
 namespace platform {
@@ -40,6 +41,15 @@ public:
     EVP_PKEY* native() const { return key_.get(); }
     // A new reference to the handle, for APIs that take ownership.
     ossl::EvpPkeyPtr share() const;
+
+    // Whether signature is a signature of data under the scheme: false for
+    // a readable signature that does not match. Throws InvalidKeyError for a
+    // scheme of another key algorithm, MalformedSignatureError for bytes that
+    // are no signature of the scheme (an RSA value of another length than the
+    // modulus, a DSA/ECDSA value that is not one DER SEQUENCE of two
+    // INTEGERs), Exception for NONE input outside the raw limits
+    // (requireRawInput).
+    bool verify(SignatureScheme scheme, std::span<const std::uint8_t> data, std::span<const std::uint8_t> signature) const;
 
     // Equal when the encodings are.
     friend bool operator==(const PublicKey& a, const PublicKey& b) { return a.encoded_ == b.encoded_; }

@@ -1,0 +1,60 @@
+// Token keys sign through the same signer road as software keys: every
+// row of their algorithm verifies with the certificate beside them, and the
+// key-type check and raw limits hold before the token is asked.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "digitalsignatures/sign/SignerException.hpp"
+#include "digitalsignatures/sign/impl/CertificateSigner.hpp"
+#include "digitalsignatures/sign/impl/PrivateKeySigner.hpp"
+#include "platform/Secret.hpp"
+#include "platform/X509Certificate.hpp"
+#include "platform/keystore/pkcs11/Pkcs11KeyStore.hpp"
+#include "support/SoftHsm.hpp"
+
+using namespace digitalsignatures::sign;
+using namespace digitalsignatures::sign::impl;
+
+namespace {
+
+const std::string PIN = "123456";
+
+std::vector<std::uint8_t> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }
+
+}  // namespace
+
+TEST(TokenSigners, EveryRowOfTheKeyAlgorithmVerifiesWithItsCertificate) {
+    testenv::SoftHsm hsm;
+    hsm.token("tok", PIN);
+    hsm.keyCert("tok", PIN, "rsa");
+    hsm.keyCert("tok", PIN, "ec", testenv::SoftHsm::A3_POLICY, {.algorithm = "ec"});
+    platform::Pkcs11KeyStore store("name = test\nlibrary = " + hsm.module() + "\nslotListIndex = 0\n");
+    platform::Secret pin(PIN);
+    store.load(&pin);
+
+    const auto data = bytesOf("conteudo a assinar no token");
+    const std::pair<std::string, std::vector<SignatureType>> keys[] = {
+        {"rsa", {SignatureType::MD5_RSA, SignatureType::SHA1_RSA, SignatureType::SHA256_RSA, SignatureType::SHA512_RSA}},
+        {"ec", {SignatureType::SHA1_ECDSA, SignatureType::SHA256_ECDSA, SignatureType::SHA512_ECDSA}}};
+    for (const auto& [alias, types] : keys) {
+        const auto key = store.getKey(alias, nullptr);
+        ASSERT_NE(key, nullptr) << alias;
+        const auto cert = store.getCertificate(alias);
+        for (const SignatureType type : types) {
+            const auto signature = PrivateKeySigner(key, type).sign(data);
+            const CertificateSigner verifier(cert, type);
+            EXPECT_TRUE(verifier.verify(data, signature)) << getAlgorithm(type);
+            EXPECT_FALSE(verifier.verify(bytesOf("outro conteudo"), signature)) << getAlgorithm(type);
+        }
+        const SignatureType foreign = alias == "rsa" ? SignatureType::SHA256_ECDSA : SignatureType::SHA256_RSA;
+        EXPECT_THROW(PrivateKeySigner(key, foreign).sign(data), SignerException) << alias;
+    }
+
+    // NONEwithECDSA on the token: a hash verifies, more than 64 bytes never reach it.
+    const auto ec = store.getKey("ec", nullptr);
+    const std::vector<std::uint8_t> hash(32, 0x33);
+    const PrivateKeySigner raw(ec, SignatureType::NONE_ECDSA);
+    EXPECT_TRUE(CertificateSigner(store.getCertificate("ec"), SignatureType::NONE_ECDSA).verify(hash, raw.sign(hash)));
+    EXPECT_THROW(raw.sign(std::vector<std::uint8_t>(65, 1)), SignerException);
+}
