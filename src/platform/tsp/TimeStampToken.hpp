@@ -96,7 +96,8 @@ struct TokenCheck {
 // signing-certificate attribute names, that certificate's critical
 // time-stamping-only extended key usage and validity at genTime, and what
 // `check` asks for. Returns the signer's certificate; throws TspError with
-// the reason.
+// the reason. OpenSSL's verification writes into the token's CMS object:
+// verify one token from one thread at a time.
 X509CertificatePtr verifyToken(const TimeStampToken& token, const TokenCheck& check = {});
 
 // The same checks on one certificate alone: version 3, an extended key usage
