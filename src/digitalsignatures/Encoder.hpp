@@ -7,7 +7,7 @@ namespace digitalsignatures {
 
 // A two-way transformation of bytes (a crypter's decrypt and encrypt, a
 // digest's one way). A form that an encoder cannot do fails at once with
-// std::logic_error.
+// platform::UnsupportedOperationError.
 class Encoder {
 public:
     virtual ~Encoder() = default;
