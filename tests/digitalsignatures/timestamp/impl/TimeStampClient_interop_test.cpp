@@ -419,4 +419,37 @@ TEST(Request, WhatTheClientAsksFor) {
     EXPECT_THROW(BouncyCastleTimeStampClient(nullptr), digitalsignatures::util::AssertionFailedException);
 }
 
+// A transport that answers with a fixed reply and skips the reply checks.
+class Unchecked : public BouncyCastleTimeStampProcessor {
+public:
+    explicit Unchecked(TsBytes reply) : reply_(std::move(reply)) {}
+    platform::tsp::TimeStampResponse getTimeStampResponse(const platform::tsp::TimeStampRequest&,
+                                                          const std::vector<std::uint8_t>& reply) const override {
+        return platform::tsp::TimeStampResponse::read(reply);
+    }
+
+protected:
+    std::vector<std::uint8_t> sendRequest(const platform::tsp::TimeStampRequest&) override { return reply_; }
+
+private:
+    TsBytes reply_;
+};
+
+TEST(Request, TheClientsOwnStepsOverAnyTransport) {
+    // rejection, no failInfo, no token
+    const TsBytes rejection = {0x30, 0x05, 0x30, 0x03, 0x02, 0x01, 0x02};
+    auto processor = std::make_shared<Unchecked>(rejection);
+    processor->setSignKeystoreAlias("kept");
+    BouncyCastleTimeStampClient client(processor);
+    client.setSignKeystoreAlias("ours");
+    EXPECT_EQ(failureOf(client), "TimeStampToken not found in response");
+    // Not asked to sign: the transport's key settings stay as they were.
+    EXPECT_FALSE(processor->isSignRequest());
+    EXPECT_EQ(processor->getSignKeystoreAlias(), "kept");
+    client.setSignRequest(true);
+    failureOf(client);
+    EXPECT_TRUE(processor->isSignRequest());
+    EXPECT_EQ(processor->getSignKeystoreAlias(), "ours");
+}
+
 }  // namespace
