@@ -142,12 +142,6 @@ std::vector<AlternativeName> alternativeNames(const GENERAL_NAMES* names) {
     return out;
 }
 
-DateValue timeOf(const ASN1_TIME* t) {
-    std::tm tm{};
-    if (t == nullptr || ASN1_TIME_to_tm(t, &tm) != 1) throw CertificateParsingError("invalid validity time");
-    return DateValue(std::chrono::seconds(timegm(&tm)));
-}
-
 std::string utcText(DateValue when) {
     const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(when));
     std::tm tm{};
@@ -256,6 +250,12 @@ std::string joinedName(const X509_NAME* name, std::string_view rdnSeparator, std
 }
 
 }  // namespace
+
+DateValue timeOf(const ASN1_TIME* t) {
+    std::tm tm{};
+    if (t == nullptr || ASN1_TIME_to_tm(t, &tm) != 1) throw CertificateParsingError("invalid validity time");
+    return DateValue(std::chrono::seconds(timegm(&tm)));
+}
 
 std::string rfc2253Name(const X509_NAME* name) { return joinedName(name, ",", "+", avaText); }
 

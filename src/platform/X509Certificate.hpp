@@ -183,6 +183,9 @@ private:
     std::vector<std::uint8_t> der_;
 };
 
+// The point in time of an ASN.1 UTCTime or GeneralizedTime; throws
+// CertificateParsingError for an absent or malformed one.
+DateValue timeOf(const ASN1_TIME* t);
 // RFC 2253 text of a name, in the layout described above.
 std::string rfc2253Name(const X509_NAME* name);
 // The readable text of a name, in the layout of the classic

@@ -109,4 +109,31 @@ std::filesystem::path icpTsa(const std::string& name, const std::string& extende
     return made[key] = dir;
 }
 
+fs::path icpRevocationPki(const std::string& baseUrl) {
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<TempDir>> made;
+    std::lock_guard guard(lock);
+    auto& dir = made[baseUrl];
+    if (!dir) {
+        auto fresh = std::make_unique<TempDir>();
+        auto r = run("bash " + quoted(script().string()) + " " + quoted(fresh->path().string()) + " revocation " +
+                     quoted(baseUrl));
+        if (r.status != 0) throw std::runtime_error("make-icp-pki.sh revocation failed: " + r.output);
+        dir = std::move(fresh);
+    }
+    return dir->path();
+}
+
+std::vector<std::uint8_t> icpRevocationCrl(const fs::path& set, const std::string& ca, int seconds) {
+    static std::mutex lock;
+    static int made = 0;
+    std::lock_guard guard(lock);
+    const fs::path out = set / ("made-" + std::to_string(++made) + ".crl");
+    auto r = run("bash " + quoted(script().string()) + " " + quoted(set.string()) + " crl " + quoted(ca) + " " +
+                 quoted(out.string()) + (seconds > 0 ? " " + std::to_string(seconds) : std::string()));
+    if (r.status != 0) throw std::runtime_error("make-icp-pki.sh crl " + ca + " failed: " + r.output);
+    const std::string bytes = readFile(out);
+    return {bytes.begin(), bytes.end()};
+}
+
 }  // namespace testenv

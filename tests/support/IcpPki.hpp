@@ -32,6 +32,15 @@ std::vector<std::uint8_t> icpLeaf(const std::string& name, const std::string& su
 std::filesystem::path icpTsa(const std::string& name,
                              const std::string& extendedKeyUsage = "critical,timeStamping");
 
+// The PKI of revocation tests (the script's "revocation" mode), made once
+// per process and base URL in a folder of its own: certificates whose CRL,
+// OCSP and issuer addresses lie below baseUrl, revoked entries, CRLs and the
+// CA databases `openssl ocsp -index` reads. Returns the folder.
+std::filesystem::path icpRevocationPki(const std::string& baseUrl);
+// A new DER CRL of that set's CA ("rca" or "oca"), valid for `seconds`
+// (0: one day).
+std::vector<std::uint8_t> icpRevocationCrl(const std::filesystem::path& set, const std::string& ca, int seconds = 0);
+
 // The DER bytes of NAME.der in the set.
 std::vector<std::uint8_t> icpDer(const std::string& name);
 

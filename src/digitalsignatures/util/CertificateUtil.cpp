@@ -5,6 +5,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "digitalsignatures/cert/CertificateVerifierChain.hpp"
+#include "digitalsignatures/cert/impl/CRLCertificateVerifier.hpp"
+#include "digitalsignatures/cert/impl/DateCertificateVerifier.hpp"
+#include "digitalsignatures/cert/impl/ICPBrasilCertificateVerifier.hpp"
+#include "digitalsignatures/cert/impl/OCSPCertificateVerifier.hpp"
+#include "digitalsignatures/cert/impl/detail/Revocation.hpp"
 #include "digitalsignatures/util/Base64Utils.hpp"
 #include "digitalsignatures/util/IOUtils.hpp"
 #include "platform/CertPath.hpp"
@@ -49,6 +55,14 @@ const TrustStore& trustStore(bool withTestHierarchy) {
     }
     static const TrustStore plain(CertificateUtil::ALL_CAS);
     return plain;
+}
+
+// The certificate among the candidates that issued this one: subject name,
+// key identifier and key usage as the library matches them.
+X509CertificatePtr issuerAmong(const std::vector<X509CertificatePtr>& candidates, const platform::X509Certificate& certificate) {
+    for (const auto& candidate : candidates)
+        if (X509_check_issued(candidate->native(), certificate.native()) == X509_V_OK) return candidate;
+    return nullptr;
 }
 
 }  // namespace
@@ -107,6 +121,39 @@ bool CertificateUtil::checkCertificateCA(const X509CertificatePtr& certificate, 
         platform::printStackTrace(std::current_exception());
         return false;
     }
+}
+
+std::optional<std::vector<X509CertificatePtr>> CertificateUtil::getChain(const X509CertificatePtr& certificate) {
+    namespace detail = cert::impl::detail;
+    try {
+        if (!certificate) throw std::invalid_argument("no certificate");
+        if (!certificate->getExtensionValue("1.3.6.1.5.5.7.1.1"))
+            throw platform::CertificateError("no authority information access extension");
+        const auto url = detail::firstHttp(detail::urlsOf(detail::accessLocations(*certificate, NID_ad_ca_issuers)));
+        if (!url) return std::nullopt;
+        const auto response = detail::clientFor(30000, std::int64_t{4} << 20).get(url->text());
+        detail::requireSuccess(response, url->text());
+        return platform::generateCertificates(response.body);
+    } catch (...) {
+        platform::printStackTrace(std::current_exception());
+        return std::nullopt;
+    }
+}
+
+bool CertificateUtil::validate(const X509CertificatePtr& certificate) {
+    std::vector<X509CertificatePtr> chain{certificate};
+    if (certificate) {
+        X509CertificatePtr issuer = issuerAmong(trustStore(true).anchors().certificates(), *certificate);
+        if (!issuer) {
+            if (const auto downloaded = getChain(certificate)) issuer = issuerAmong(*downloaded, *certificate);
+        }
+        if (issuer) chain.push_back(issuer);
+    }
+    const cert::CertificateVerifierChain verifiers({std::make_shared<cert::impl::DateCertificateVerifier>(),
+                                                    std::make_shared<cert::impl::CRLCertificateVerifier>(),
+                                                    std::make_shared<cert::impl::OCSPCertificateVerifier>(),
+                                                    std::make_shared<cert::impl::ICPBrasilCertificateVerifier>()});
+    return verifiers.verify(chain);
 }
 
 }  // namespace digitalsignatures::util

@@ -37,12 +37,27 @@ public:
     // The list in path order (platform::orderCertPath).
     static std::vector<platform::X509CertificatePtr> toCertificatesChain(std::vector<platform::X509CertificatePtr> certificates);
 
+    // The certificates at the caIssuers address of the certificate's
+    // authority-information-access extension (the first http or https one),
+    // as getCertificatesWithCertFactory reads them, with 30000 ms connect and
+    // read time-outs. Absent without such an address; any failure is printed
+    // on standard error and answers absent.
+    static std::optional<std::vector<platform::X509CertificatePtr>> getChain(
+        const platform::X509CertificatePtr& certificate);
+
     // True when the certificate alone validates (RFC 5280, now, no
     // revocation) against a trust anchor of the embedded bundle, the test
     // hierarchy included when asked; prints "VALID - Issued by " and the
     // anchor's name. Any failure is printed on standard error and answers
     // false.
     static bool checkCertificateCA(const platform::X509CertificatePtr& certificate, bool withTestHierarchy);
+
+    // Runs the verifier chain (dates, CRL, OCSP, ICP-Brasil person or
+    // company; debug on) over the certificate and its issuer, which is looked
+    // up in the embedded trust store (test hierarchy included: the issuer
+    // only feeds the revocation checks) and else downloaded (getChain); the
+    // certificate alone when neither finds it.
+    static bool validate(const platform::X509CertificatePtr& certificate);
 };
 
 }  // namespace digitalsignatures::util

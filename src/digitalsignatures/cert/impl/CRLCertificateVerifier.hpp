@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "digitalsignatures/cert/CertificateVerifier.hpp"
+#include "platform/X509Crl.hpp"
+#include "platform/http/Url.hpp"
+
+namespace digitalsignatures::cert::impl {
+
+// True when element 0 is not listed in the CRL of its distribution point (or
+// of the fixed URL). The CRL must be issued and signed by element 1. CRLs
+// are kept in the process-wide cache (util::CRLCacheUtil) until their next
+// update; one without a next update is fetched on every use.
+class CRLCertificateVerifier : public CertificateVerifier {
+public:
+    // The largest CRL body read, in bytes.
+    static constexpr std::string_view MAX_CRL_BYTES_PROPERTY = "talvor-crl-max-bytes";
+    static constexpr std::int64_t DEFAULT_MAX_CRL_BYTES = std::int64_t{64} << 20;
+
+    CRLCertificateVerifier() = default;
+    // Only this URL is used; the certificate's extensions are not read.
+    explicit CRLCertificateVerifier(platform::http::Url url) : url_(std::move(url)) {}
+
+    // Connect and read time-out of the download, in milliseconds; 0 sets no
+    // limit, a negative one fails the download.
+    std::int32_t getTimeout() const { return timeout_; }
+    void setTimeout(std::int32_t timeout) { timeout_ = timeout; }
+
+    bool verify(CertificateChain chain) const override;
+    std::string_view getTypeName() const override { return "CRLCertificateVerifier"; }
+
+    // The URIs of the full names of the CRL distribution points, in the
+    // certificate's order, each once; relative names and other kinds of name
+    // are passed over. Throws CertificateException for an extension that
+    // does not decode or an http or https
+    // URI that is no URL (other URIs that are no URL are passed over).
+    static std::vector<platform::http::Url> getCrlDistributionPointsURL(const platform::X509Certificate& certificate);
+
+private:
+    platform::X509CrlPtr getCRLFromURL(const platform::http::Url& url) const;
+
+    std::int32_t timeout_ = 10000;
+    std::optional<platform::http::Url> url_;
+};
+
+}  // namespace digitalsignatures::cert::impl

@@ -1,0 +1,60 @@
+#include "digitalsignatures/util/CRLCacheUtil.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "digitalsignatures/cert/impl/detail/Revocation.hpp"
+
+namespace digitalsignatures::util {
+
+namespace {
+
+struct Stored {
+    CRLCacheVO entry;
+    std::uint64_t order;  // when it was stored, among the others
+};
+
+struct Cache {
+    std::mutex lock;
+    std::map<std::string, Stored, std::less<>> entries;
+    std::uint64_t stores = 0;
+};
+
+Cache& cache() {
+    static Cache instance;
+    return instance;
+}
+
+std::size_t capacity() {
+    return static_cast<std::size_t>(cert::impl::detail::integerSetting(
+        CRLCacheUtil::CACHE_SIZE_PROPERTY, static_cast<std::int64_t>(CRLCacheUtil::DEFAULT_CACHE_SIZE), 1));
+}
+
+}  // namespace
+
+std::optional<CRLCacheVO> CRLCacheUtil::getCrlFromURL(std::string_view url) {
+    Cache& c = cache();
+    std::lock_guard guard(c.lock);
+    const auto it = c.entries.find(url);
+    if (it == c.entries.end()) return std::nullopt;
+    return it->second.entry;
+}
+
+void CRLCacheUtil::putCRLIntoCache(platform::X509CrlPtr crl, std::string_view url) {
+    const std::size_t limit = capacity();
+    const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    Cache& c = cache();
+    std::lock_guard guard(c.lock);
+    c.entries.insert_or_assign(std::string(url), Stored{CRLCacheVO(std::move(crl), now), ++c.stores});
+    while (c.entries.size() > limit) {
+        auto oldest = c.entries.begin();
+        for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
+            if (it->second.order < oldest->second.order) oldest = it;
+        c.entries.erase(oldest);
+    }
+}
+
+}  // namespace digitalsignatures::util
