@@ -34,9 +34,8 @@ std::string utf8Of(const ASN1_STRING* s) {
         ERR_clear_error();
         return {};
     }
-    std::string text(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
-    OPENSSL_free(out);
-    return text;
+    const BufferPtr<unsigned char> owned(out);
+    return std::string(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
 }
 
 OpenSslError::OpenSslError(std::string_view function) : platform::Exception(describe(function)) {}

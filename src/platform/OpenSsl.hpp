@@ -10,6 +10,7 @@
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/ocsp.h>
 #include <openssl/pkcs12.h>
@@ -52,6 +53,15 @@ using Pkcs12Ptr = std::unique_ptr<PKCS12, Deleter<PKCS12_free>>;
 using OcspRequestPtr = std::unique_ptr<OCSP_REQUEST, Deleter<OCSP_REQUEST_free>>;
 using OcspResponsePtr = std::unique_ptr<OCSP_RESPONSE, Deleter<OCSP_RESPONSE_free>>;
 using OcspBasicResponsePtr = std::unique_ptr<OCSP_BASICRESP, Deleter<OCSP_BASICRESP_free>>;
+
+// A buffer OpenSSL allocated for its caller; `wipe` bytes of it are cleared
+// first when it held a secret. (OPENSSL_free is a macro: no CDeleter.)
+struct BufferDeleter {
+    std::size_t wipe = 0;
+    void operator()(void* p) const noexcept { OPENSSL_clear_free(p, wipe); }
+};
+template <typename T>
+using BufferPtr = std::unique_ptr<T, BufferDeleter>;
 
 struct X509StackDeleter {
     void operator()(STACK_OF(X509) * s) const noexcept { sk_X509_pop_free(s, X509_free); }

@@ -78,14 +78,12 @@ void BouncyCastleProviderHelper::ensureRegistered() { platform::ossl::ensureProv
 platform::X509CertificatePtr BouncyCastleProviderHelper::getCertificate(const X509* certificate) {
     ensureRegistered();
     if (certificate == nullptr) throw platform::CertificateParsingError("no certificate");
-    unsigned char* der = nullptr;
-    const int n = i2d_X509(certificate, &der);
-    if (n <= 0) {
-        ERR_clear_error();
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = platform::ossl::encode(certificate, i2d_X509, "i2d_X509");
+    } catch (const platform::ossl::OpenSslError&) {
         throw platform::CertificateParsingError("could not encode certificate");
     }
-    std::vector<std::uint8_t> bytes(der, der + n);
-    OPENSSL_free(der);
     return platform::X509Certificate::fromDer(bytes);
 }
 

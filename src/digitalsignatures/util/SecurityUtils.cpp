@@ -26,10 +26,9 @@ std::vector<std::uint8_t> pemBlock(std::span<const std::uint8_t> bytes, const ch
     char* name = nullptr;
     if (PEM_bytes_read_bio(&data, &length, &name, label, bio.get(), nullptr, nullptr) != 1)
         throw platform::InvalidKeyError(ossl::OpenSslError("PEM_bytes_read_bio").what());
-    std::vector<std::uint8_t> der(data, data + length);
-    OPENSSL_clear_free(data, static_cast<std::size_t>(length));
-    OPENSSL_free(name);
-    return der;
+    const ossl::BufferPtr<unsigned char> ownedData(data, {static_cast<std::size_t>(length)});
+    const ossl::BufferPtr<char> ownedName(name);
+    return std::vector<std::uint8_t>(data, data + length);
 }
 
 platform::X509CertificatePtr certificateOf(std::span<const std::uint8_t> bytes) {

@@ -10,12 +10,11 @@ namespace platform {
 namespace {
 
 std::vector<std::uint8_t> spkiOf(const EVP_PKEY* key) {
-    unsigned char* der = nullptr;
-    const int n = i2d_PUBKEY(key, &der);
-    if (n <= 0) throw InvalidKeyError(ossl::OpenSslError("i2d_PUBKEY").what());
-    std::vector<std::uint8_t> out(der, der + n);
-    OPENSSL_free(der);
-    return out;
+    try {
+        return ossl::encode(key, i2d_PUBKEY, "i2d_PUBKEY");
+    } catch (const ossl::OpenSslError& e) {
+        throw InvalidKeyError(e.what());
+    }
 }
 
 ossl::EvpPkeyPtr decode(std::span<const std::uint8_t> der) {

@@ -63,11 +63,8 @@ std::vector<std::uint8_t> SoftwarePrivateKey::sign(SignatureScheme scheme, std::
 
 std::vector<std::uint8_t> SoftwarePrivateKey::getEncoded() const {
     Pkcs8Ptr info(ossl::check(EVP_PKEY2PKCS8(key_.get()), "EVP_PKEY2PKCS8"));
-    unsigned char* der = nullptr;
-    const int n = ossl::check(i2d_PKCS8_PRIV_KEY_INFO(info.get(), &der), "i2d_PKCS8_PRIV_KEY_INFO");
-    std::vector<std::uint8_t> out(der, der + n);
-    OPENSSL_clear_free(der, static_cast<std::size_t>(n));
-    return out;
+    // Encoded straight into the caller's bytes: no copy of the key is left behind.
+    return ossl::encode(info.get(), i2d_PKCS8_PRIV_KEY_INFO, "i2d_PKCS8_PRIV_KEY_INFO");
 }
 
 ossl::EvpPkeyPtr SoftwarePrivateKey::share() const {

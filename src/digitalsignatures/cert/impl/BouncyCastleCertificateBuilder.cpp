@@ -124,9 +124,8 @@ template <typename T, typename Encode>
 std::vector<std::uint8_t> der(T* value, Encode i2d, const char* function) {
     unsigned char* bytes = nullptr;
     const int n = ossl::check(i2d(value, &bytes), function);
-    std::vector<std::uint8_t> out(bytes, bytes + n);
-    OPENSSL_free(bytes);
-    return out;
+    const ossl::BufferPtr<unsigned char> owned(bytes);
+    return std::vector<std::uint8_t>(bytes, bytes + n);
 }
 
 // Signs the to-be-signed part with the key (any platform key: in software,

@@ -54,9 +54,8 @@ struct Pass {
 std::optional<std::string> friendlyName(const PKCS12_SAFEBAG* bag) {
     char* name = PKCS12_get_friendlyname(const_cast<PKCS12_SAFEBAG*>(bag));
     if (name == nullptr) return std::nullopt;
-    std::string out(name);
-    OPENSSL_free(name);
-    return out;
+    const ossl::BufferPtr<char> owned(name);
+    return std::string(name);
 }
 
 std::optional<Bytes> localKeyId(const PKCS12_SAFEBAG* bag) {
