@@ -1,0 +1,466 @@
+#include "digitalsignatures/sign/impl/BouncyCastlePKCS7Signer.hpp"
+
+#include <cxxabi.h>
+#include <openssl/cms.h>
+#include <openssl/err.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <typeinfo>
+
+#include "digitalsignatures/sign/SignaturePolicyIdentifierAttribute.hpp"
+#include "digitalsignatures/sign/SignerException.hpp"
+#include "digitalsignatures/sign/SigningCertificateAttribute.hpp"
+#include "digitalsignatures/timestamp/TimeStampClient.hpp"
+#include "digitalsignatures/timestamp/impl/BouncyCastleTimeStampHelper.hpp"
+#include "digitalsignatures/util/Assert.hpp"
+#include "digitalsignatures/util/BouncyCastleProviderHelper.hpp"
+#include "digitalsignatures/util/Require.hpp"
+#include "platform/Ascii.hpp"
+#include "platform/Log.hpp"
+#include "platform/OpenSsl.hpp"
+#include "platform/Providers.hpp"
+#include "platform/cms/SignedData.hpp"
+#include "platform/tsp/TimeStampToken.hpp"
+
+namespace digitalsignatures::sign::impl {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using platform::cms::Attribute;
+using platform::cms::CmsError;
+using platform::cms::SignedDataBuilder;
+using platform::cms::SignedDataView;
+using platform::cms::SignerInfoView;
+using util::Assert;
+using util::Require;
+
+// How a new signer signs, chosen by the parameters' cryptAlg.
+struct Mode {
+    platform::DigestAlgorithm digest;
+    platform::SignatureScheme scheme;
+    bool sha256;
+};
+
+Mode modeOf(const PKCS7SignatureParameters& parameters) {
+    const auto& name = parameters.getCryptAlg();
+    if (name && platform::ascii::equalsIgnoreCase(*name, BouncyCastlePKCS7Signer::CMS_CRYPT_ALG_SHA256WITHRSA))
+        return {platform::DigestAlgorithm::SHA256, platform::SignatureScheme::SHA256_RSA, true};
+    return {platform::DigestAlgorithm::SHA1, platform::SignatureScheme::SHA1_RSA, false};
+}
+
+// AD-RT when a time stamp is requested (unless AD-RB is asked for), else AD-RB.
+Attribute policyAttributeOf(const PKCS7SignatureParameters& parameters, const Mode& mode) {
+    using P = SignaturePolicyIdentifierAttribute;
+    const bool requested = parameters.getTimeStampClient() != nullptr || parameters.isUseTimestamp();
+    const bool rt = requested && !parameters.isUseTimestampForADRB();
+    if (mode.sha256) return rt ? P::getPolicyIdentifierAttributeV21RT_V2() : P::getPolicyIdentifierAttributeV21RB_V2();
+    return rt ? P::getPolicyIdentifierAttributeV11RT() : P::getPolicyIdentifierAttributeV11RB();
+}
+
+// "BC" is OpenSSL; a token provider registered by the older token signer
+// is that token (its keys sign on the token either way).
+void requireProvider(const std::string& name) {
+    if (name == util::BouncyCastleProviderHelper::PROVIDER_NAME || platform::Providers::find(name)) return;
+    throw SignerException("no such provider: " + name);
+}
+
+std::string currentTypeName() {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    if (type == nullptr) return "unknown";
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
+                                                           std::free);
+    return status == 0 && demangled ? demangled.get() : type->name();
+}
+
+// A failure as a printed report: its type and message, then each cause.
+std::string reportOf(const std::exception_ptr& failure) {
+    std::string out;
+    std::exception_ptr current = failure;
+    for (int depth = 0; current && depth < 16; ++depth) {
+        if (depth > 0) out += "\nCaused by: ";
+        std::exception_ptr next;
+        try {
+            std::rethrow_exception(current);
+        } catch (const platform::Exception& e) {
+            out += currentTypeName() + ": " + platform::messageOf(e);
+            next = e.cause();
+        } catch (const std::exception& e) {
+            out += currentTypeName() + ": " + e.what();
+        } catch (...) {
+            out += currentTypeName();
+        }
+        current = next;
+    }
+    return out;
+}
+
+// Runs the operation; a SignerException passes, anything else becomes one
+// whose message is the failure's report (no cause).
+template <class F>
+auto reportStyle(F operation) {
+    try {
+        return operation();
+    } catch (const SignerException&) {
+        throw;
+    } catch (...) {
+        throw SignerException(reportOf(std::current_exception()));
+    }
+}
+
+// The same, with the failure as the cause.
+template <class F>
+auto causeStyle(F operation) {
+    try {
+        return operation();
+    } catch (const SignerException&) {
+        throw;
+    } catch (...) {
+        throw SignerException(std::current_exception());
+    }
+}
+
+platform::DateValue now() {
+    return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+}
+
+// Adds a new signer for the alias's key (and its chain's certificates);
+// returns its index in the builder.
+std::size_t addSigner(SignedDataBuilder& builder, const PKCS7SignatureParameters& parameters,
+                      const store::AliasPtr& alias) {
+    const auto entry = parameters.getStore()->get(alias, store::StoreEntryType::PRIVATE_KEY);
+    if (!entry) throw SignerException("PrivateKey not found for alias '" + alias->toString() + "'");
+    const auto& keyEntry = dynamic_cast<const store::PrivateKeyEntry&>(*entry);
+    const auto& key = keyEntry.getValue();
+    if (!key) throw SignerException("PrivateKey not found for alias '" + alias->toString() + "'");
+    if (!keyEntry.getChain() || keyEntry.getChain()->empty())
+        throw CmsError("the key of alias '" + alias->toString() + "' has no certificate chain");
+    const auto& chain = *keyEntry.getChain();
+
+    const Mode mode = modeOf(parameters);
+    const std::string provider = parameters.getProviderName();
+    platform::log::line("Utilizando PROVIDER : " + provider);
+    requireProvider(provider);
+    // The engine is RSA's: another key fails as the engine would.
+    platform::requireKeyAlgorithm(mode.scheme, key->algorithm());
+
+    platform::cms::SignerSpec spec;
+    spec.certificate = chain.front();
+    spec.digest = mode.digest;
+    spec.signingTime = now();
+    spec.signedAttributes.push_back(
+        mode.sha256 ? SigningCertificateAttribute::getSigningCertificateV24CADESAttribute(*spec.certificate)
+                    : SigningCertificateAttribute::getSigningCertificate4CADESAttribute(*spec.certificate));
+    spec.signedAttributes.push_back(policyAttributeOf(parameters, mode));
+    builder.addSigner(spec, *key);
+    for (const auto& certificate : chain) builder.addCertificate(*certificate);
+    return builder.signerCount() - 1;
+}
+
+Attribute timeStampAttribute(timestamp::TimeStampClient& client, const SignerInfoView& signer) {
+    const auto stamp = client.getTimeStamp(signer.signature());
+    if (!stamp) throw SignerException("the time-stamp client returned no time stamp");
+    // One DER value, as the token goes into the attribute.
+    const auto& token = stamp->getEncoded();
+    platform::der::readSingle(token);
+    return {std::string(platform::cms::oid::SignatureTimeStampToken), {token}};
+}
+
+// Replaces the unsigned attributes of the builder's signer by the token alone.
+void stampOnly(SignedDataBuilder& builder, std::size_t index, timestamp::TimeStampClient& client) {
+    const Bytes encoded = builder.signerInfo(index);
+    const auto signer = SignerInfoView::read(encoded);
+    builder.replaceSignerInfo(index, signer.withUnsignedAttributes({timeStampAttribute(client, signer)}));
+}
+
+// The package's content must be `data` when it carries one: other content
+// would leave its signers failing.
+void requireSameContent(const SignedDataView& package, std::span<const std::uint8_t> data) {
+    if (package.content() && !std::ranges::equal(*package.content(), data))
+        throw SignerException("the package's content differs from the content given");
+}
+
+// ---- Reading and checking with OpenSSL's CMS API ----
+
+struct Package {
+    platform::tsp::CmsPtr cms;
+    platform::ossl::X509StackPtr certificates;
+};
+
+Package readPackage(std::span<const std::uint8_t> bytes) {
+    const unsigned char* p = bytes.data();
+    Package package;
+    package.cms.reset(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(bytes.size())));
+    if (!package.cms) throw platform::ossl::OpenSslError("d2i_CMS_ContentInfo");
+    if (OBJ_obj2nid(CMS_get0_type(package.cms.get())) != NID_pkcs7_signed)
+        throw CmsError("the package is not a SignedData");
+    package.certificates.reset(CMS_get1_certs(package.cms.get()));
+    ERR_clear_error();
+    return package;
+}
+
+std::vector<CMS_SignerInfo*> signersOf(const Package& package) {
+    std::vector<CMS_SignerInfo*> out;
+    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(package.cms.get());
+    for (int i = 0; signers != nullptr && i < sk_CMS_SignerInfo_num(signers); ++i)
+        out.push_back(sk_CMS_SignerInfo_value(signers, i));
+    return out;
+}
+
+std::vector<X509*> certificatesOf(const Package& package) {
+    std::vector<X509*> out;
+    for (int i = 0; package.certificates && i < sk_X509_num(package.certificates.get()); ++i)
+        out.push_back(sk_X509_value(package.certificates.get(), i));
+    return out;
+}
+
+// The first value of the attribute, looked up in the signed attributes
+// first, then (when asked) in the unsigned ones; its DER, absent when none.
+std::optional<Bytes> attributeValue(CMS_SignerInfo* signer, int nid, bool unsignedToo) {
+    X509_ATTRIBUTE* attribute = nullptr;
+    if (const int i = CMS_signed_get_attr_by_NID(signer, nid, -1); i >= 0) attribute = CMS_signed_get_attr(signer, i);
+    else if (const int j = unsignedToo ? CMS_unsigned_get_attr_by_NID(signer, nid, -1) : -1; j >= 0)
+        attribute = CMS_unsigned_get_attr(signer, j);
+    if (attribute == nullptr) return std::nullopt;
+    const ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(attribute, 0);
+    if (value == nullptr) throw CmsError("an attribute without a value");
+    return platform::ossl::encode(value, i2d_ASN1_TYPE, "i2d_ASN1_TYPE");
+}
+
+// A signing time in either of its encodings.
+std::optional<platform::DateValue> signingTimeOf(CMS_SignerInfo* signer, bool unsignedToo) {
+    const auto value = attributeValue(signer, NID_pkcs9_signingTime, unsignedToo);
+    if (!value) return std::nullopt;
+    return platform::der::readSingle(*value).time();
+}
+
+Bytes signatureValueOf(CMS_SignerInfo* signer) {
+    const ASN1_OCTET_STRING* value = CMS_SignerInfo_get0_signature(signer);
+    return {value->data, value->data + value->length};
+}
+
+std::optional<platform::tsp::TimeStampToken> tokenOf(CMS_SignerInfo* signer) {
+    const auto value = attributeValue(signer, NID_id_smime_aa_timeStampToken, true);
+    if (!value) return std::nullopt;
+    return platform::tsp::TimeStampToken::read(*value);
+}
+
+const ASN1_OCTET_STRING& contentOf(const Package& package) {
+    ASN1_OCTET_STRING** content = CMS_get0_content(package.cms.get());
+    if (content == nullptr || *content == nullptr) throw CmsError("the package carries no content");
+    return **content;
+}
+
+// The encapsulated content read through OpenSSL's digest chain, one digest
+// per algorithm of the package; what CMS_SignerInfo_verify_content reads
+// the content's digests from.
+platform::ossl::BioPtr digestedContent(const Package& package) {
+    contentOf(package);
+    platform::ossl::BioPtr chain(CMS_dataInit(package.cms.get(), nullptr));
+    if (!chain) throw platform::ossl::OpenSslError("CMS_dataInit");
+    std::vector<char> buffer(64 * 1024);
+    while (BIO_read(chain.get(), buffer.data(), static_cast<int>(buffer.size())) > 0) {
+    }
+    return chain;
+}
+
+// The signer check of RFC 5652 5.6 with one certificate: a signature value
+// that does not verify answers false; any other failed check raises.
+bool checkSigner(const Package& package, BIO* digested, CMS_SignerInfo* signer, X509* certificate) {
+    CMS_SignerInfo_set1_signer_cert(signer, certificate);
+    if (CMS_signed_get_attr_count(signer) < 0) {
+        // No signed attributes: the signature is over the content itself.
+        const int r = CMS_SignerInfo_verify_content(signer, digested);
+        ERR_clear_error();
+        if (r < 0) throw CmsError("the signature could not be checked");
+        return r == 1;
+    }
+    if (const auto when = signingTimeOf(signer, false)) platform::X509Certificate::fromX509(certificate)->checkValidity(*when);
+    const auto* type = static_cast<const ASN1_OBJECT*>(
+        CMS_signed_get0_data_by_OBJ(signer, OBJ_nid2obj(NID_pkcs9_contentType), -3, V_ASN1_OBJECT));
+    if (type == nullptr) throw CmsError("the content-type attribute is missing");
+    if (OBJ_cmp(type, CMS_get0_eContentType(package.cms.get())) != 0)
+        throw CmsError("content-type attribute value does not match eContentType");
+    if (CMS_SignerInfo_verify_content(signer, digested) != 1) {
+        ERR_clear_error();
+        throw CmsError("message-digest attribute value does not match calculated value");
+    }
+    const int r = CMS_SignerInfo_verify(signer);
+    if (r < 0) throw platform::ossl::OpenSslError("CMS_SignerInfo_verify");
+    ERR_clear_error();
+    return r == 1;
+}
+
+// Rebuilds a package from its pieces, its content as it was.
+SignedDataBuilder rebuild(const SignedDataView& package) {
+    SignedDataBuilder builder(package.contentType());
+    if (package.content()) builder.setContent(*package.content());
+    builder.addAllFrom(package);
+    return builder;
+}
+
+}  // namespace
+
+BouncyCastlePKCS7Signer::BouncyCastlePKCS7Signer(std::shared_ptr<PKCS7SignatureParameters> parameters)
+    : parameters_(std::move(parameters)) {
+    util::BouncyCastleProviderHelper::ensureRegistered();
+}
+
+std::vector<std::uint8_t> BouncyCastlePKCS7Signer::sign(std::span<const std::uint8_t> data) const {
+    Require::notNull(parameters_, "parameters");
+    Assert::notEmpty(data, "data");
+    return reportStyle([&] {
+        const auto client = parameters_->getTimeStampClient();
+        SignedDataBuilder builder;
+        builder.setContent(Bytes(data.begin(), data.end()));
+        for (const auto& alias : parameters_->getAliases()) addSigner(builder, *parameters_, alias);
+        if (client)
+            for (std::size_t i = 0; i < builder.signerCount(); ++i) stampOnly(builder, i, *client);
+        return builder.encode();
+    });
+}
+
+std::vector<std::uint8_t> BouncyCastlePKCS7Signer::cosign(std::span<const std::uint8_t> cms,
+                                                          std::span<const std::uint8_t> data,
+                                                          const store::AliasPtr& alias) const {
+    Require::notNull(parameters_, "parameters");
+    Assert::notEmpty(cms, "data");
+    return causeStyle([&] {
+        const auto existing = SignedDataView::read(cms);
+        requireSameContent(existing, data);
+        SignedDataBuilder builder;
+        builder.setContent(Bytes(data.begin(), data.end()));
+        const std::size_t added = addSigner(builder, *parameters_, alias);
+        builder.addAllFrom(existing);
+        if (const auto client = parameters_->getTimeStampClient()) stampOnly(builder, added, *client);
+        return builder.encode();
+    });
+}
+
+std::vector<std::uint8_t> BouncyCastlePKCS7Signer::coSignInCMSPackage(std::span<const std::uint8_t> first,
+                                                                      std::span<const std::uint8_t> data,
+                                                                      std::span<const std::uint8_t> second) const {
+    Require::notNull(parameters_, "parameters");
+    return reportStyle([&] {
+        const auto one = SignedDataView::read(first);
+        const auto other = SignedDataView::read(second);
+        requireSameContent(one, data);
+        requireSameContent(other, data);
+        SignedDataBuilder builder;
+        builder.setContent(Bytes(data.begin(), data.end()));
+        builder.addAllFrom(one);
+        builder.addAllFrom(other);
+        return builder.encode();
+    });
+}
+
+std::vector<std::uint8_t> BouncyCastlePKCS7Signer::timestampPKCS7(std::span<const std::uint8_t> cms,
+                                                                  const platform::BigInteger& serialNumber) const {
+    const auto package = SignedDataView::read(cms);
+    const auto client = parameters_->getTimeStampClient();
+    SignedDataBuilder builder = rebuild(package);
+    bool found = false;
+    for (std::size_t i = 0; i < package.signerInfos().size(); ++i) {
+        const auto signer = package.signerInfo(i);
+        if (signer.sidSerialNumber() != serialNumber) continue;
+        found = true;
+        const auto existing = signer.unsignedAttributes()
+                                  ? platform::cms::findAttributeValue(*signer.unsignedAttributes(),
+                                                                      platform::cms::oid::SignatureTimeStampToken)
+                                  : std::nullopt;
+        if (existing) {
+            platform::tsp::TimeStampToken::read(existing->raw());  // must be a token; the signer stays
+            continue;
+        }
+        Require::notNull(client, "timeStampClient");
+        builder.replaceSignerInfo(i, signer.withAddedUnsignedAttribute(timeStampAttribute(*client, signer)));
+    }
+    if (!found) throw SignerException("no signer with the serial number " + serialNumber.toDecimal());
+    return builder.encode();
+}
+
+bool BouncyCastlePKCS7Signer::verify(std::span<const std::uint8_t> data, std::span<const std::uint8_t> signature) const {
+    Assert::notEmpty(data, "data");
+    Assert::notEmpty(signature, "signature");
+    return causeStyle([&] {
+        requireProvider(parameters_->getProviderName());
+        const Package package = readPackage(signature);
+        const auto signers = signersOf(package);
+        if (signers.empty()) throw CmsError("the package has no signers");
+        const ASN1_OCTET_STRING& content = contentOf(package);
+        const auto digested = digestedContent(package);
+
+        bool valid = true;
+        for (CMS_SignerInfo* signer : signers) {
+            bool matched = false;
+            for (X509* certificate : certificatesOf(package)) {
+                if (CMS_SignerInfo_cert_cmp(signer, certificate) != 0) continue;
+                matched = true;
+                if (!checkSigner(package, digested.get(), signer, certificate)) valid = false;
+            }
+            if (!matched) valid = false;
+        }
+        if (valid)
+            valid = std::ranges::equal(std::span(content.data, static_cast<std::size_t>(content.length)), data);
+
+        // The first signer's time stamp: a token over its signature value.
+        if (const auto token = tokenOf(signers.front())) {
+            const Bytes value = signatureValueOf(signers.front());
+            try {
+                platform::tsp::verifyToken(*token, {.data = value, .certificates = {}, .trustAnchors = std::nullopt});
+            } catch (const platform::Exception&) {
+                std::cerr << reportOf(std::current_exception()) << std::endl;
+                valid = false;
+            }
+        }
+        return valid;
+    });
+}
+
+std::vector<Signature> BouncyCastlePKCS7Signer::getSignatures(std::span<const std::uint8_t> cms) const {
+    return causeStyle([&] {
+        const Package package = readPackage(cms);
+        // Without content no signer checks; the reports are still made.
+        platform::ossl::BioPtr digested;
+        try {
+            digested = digestedContent(package);
+        } catch (const std::exception&) {
+            ERR_clear_error();
+        }
+        std::vector<Signature> out;
+        for (CMS_SignerInfo* signer : signersOf(package)) {
+            Signature report;
+            if (const auto token = tokenOf(signer))
+                report.setTimeStamp(timestamp::impl::BouncyCastleTimeStampHelper::toTimeStamp(&*token));
+            report.setDate(signingTimeOf(signer, true));
+            X509* found = nullptr;
+            for (X509* certificate : certificatesOf(package)) {
+                if (CMS_SignerInfo_cert_cmp(signer, certificate) == 0) {
+                    found = certificate;
+                    break;
+                }
+            }
+            bool valid = false;
+            if (found != nullptr) {
+                Signatory signatory;
+                signatory.setSubject(util::BouncyCastleProviderHelper::getName(X509_get_subject_name(found)));
+                signatory.setIssuer(util::BouncyCastleProviderHelper::getName(X509_get_issuer_name(found)));
+                signatory.setCertificate(util::BouncyCastleProviderHelper::getCertificate(found));
+                report.getSignatories().push_back(std::move(signatory));
+                try {
+                    valid = digested && checkSigner(package, digested.get(), signer, found);
+                } catch (const std::exception&) {
+                    ERR_clear_error();
+                }
+            }
+            report.setValid(valid);
+            out.push_back(std::move(report));
+        }
+        return out;
+    });
+}
+
+}  // namespace digitalsignatures::sign::impl
