@@ -16,7 +16,7 @@ FileWatch::FileWatch()
     : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), wakeup_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 void FileWatch::watchFolder(const std::filesystem::path& folder) noexcept {
-    if (inotify_) ::inotify_add_watch(inotify_.get(), folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_ONLYDIR);
+    if (inotify_) ::inotify_add_watch(inotify_.get(), folder.c_str(), IN_MOVED_TO | IN_ONLYDIR);
 }
 
 void FileWatch::watchFile(const std::filesystem::path& file) noexcept {

@@ -17,7 +17,8 @@ public:
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
 
-    // A file renamed into the folder, or written there and closed.
+    // A file renamed into the folder (how files are published there; a file
+    // still being written wakes nobody).
     void watchFolder(const std::filesystem::path& folder) noexcept;
     // The file closed by a process that had it open for writing (its holder
     // let go of it, or ended).
