@@ -69,7 +69,7 @@ TEST_F(NssStore, SignaturesVerifyWithOpenssl) {
     using platform::SignatureScheme;
     const std::pair<SignatureScheme, const char*> schemes[] = {
         {SignatureScheme::SHA256_RSA, "sha256"}, {SignatureScheme::SHA512_RSA, "sha512"},
-        {SignatureScheme::SHA1_RSA, "sha1"}};
+        {SignatureScheme::SHA1_RSA, "sha1"}, {SignatureScheme::MD5_RSA, "md5"}};
     for (const auto& [scheme, md] : schemes) {
         auto sig = key->sign(scheme, data);
         testenv::writeFile(tmp / "sig", std::string(sig.begin(), sig.end()));

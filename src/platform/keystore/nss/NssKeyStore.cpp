@@ -18,6 +18,7 @@
 #include <secmod.h>
 
 #include "platform/CDeleter.hpp"
+#include "platform/DigestAlgorithm.hpp"
 #include "platform/Exception.hpp"
 #include "platform/X509Certificate.hpp"
 #include "platform/keystore/KeyStoreError.hpp"
@@ -146,21 +147,6 @@ char* askPassword(PK11SlotInfo*, PRBool retry, void* arg) {
     return static_cast<NssKeyStore::Context*>(arg)->password(retry == PR_TRUE);
 }
 
-SECOidTag signatureTag(SignatureScheme scheme) {
-    switch (scheme) {
-        case SignatureScheme::MD5_RSA: return SEC_OID_PKCS1_MD5_WITH_RSA_ENCRYPTION;
-        case SignatureScheme::SHA1_RSA: return SEC_OID_PKCS1_SHA1_WITH_RSA_ENCRYPTION;
-        case SignatureScheme::SHA256_RSA: return SEC_OID_PKCS1_SHA256_WITH_RSA_ENCRYPTION;
-        case SignatureScheme::SHA512_RSA: return SEC_OID_PKCS1_SHA512_WITH_RSA_ENCRYPTION;
-        case SignatureScheme::SHA1_DSA: return SEC_OID_ANSIX9_DSA_SIGNATURE_WITH_SHA1_DIGEST;
-        case SignatureScheme::SHA1_ECDSA: return SEC_OID_ANSIX962_ECDSA_SHA1_SIGNATURE;
-        case SignatureScheme::SHA256_ECDSA: return SEC_OID_ANSIX962_ECDSA_SHA256_SIGNATURE;
-        case SignatureScheme::SHA512_ECDSA: return SEC_OID_ANSIX962_ECDSA_SHA512_SIGNATURE;
-        default: break;
-    }
-    throw KeyStoreError(std::string(algorithmName(scheme)) + " Signature not available");
-}
-
 class NssPrivateKey final : public PrivateKey {
 public:
     NssPrivateKey(std::shared_ptr<NssKeyStore::Context> context, PrivateKeyPtr key)
@@ -175,23 +161,26 @@ public:
         }
     }
 
+    // Digests are taken here and the key signs the result with its plain
+    // mechanism, as a token key does: NSS's signature policy refuses
+    // MD5withRSA (and may refuse SHA-1) while the caller named the scheme.
     std::vector<std::uint8_t> sign(SignatureScheme scheme, std::span<const std::uint8_t> data) const override {
         requireKeyAlgorithm(scheme, algorithm());
-        if (!digestOf(scheme)) return signAsItStands(scheme, data);
-        OwnedItem out;
-        if (SEC_SignData(&out.item, data.data(), narrow<int>(data.size(), "data to sign"), key_.get(),
-                         signatureTag(scheme)) !=
-            SECSuccess) {
-            nssFail("SEC_SignData");
+        const auto d = digestOf(scheme);
+        if (!d) {
+            requireRawInput(scheme, data.size());
+            return signAsItStands(scheme, data);
         }
-        return out.bytes();
+        std::vector<std::uint8_t> block = digest(*d, data);
+        if (keyAlgorithmOf(scheme) == "RSA") block = digestInfo(*d, block);
+        return signAsItStands(scheme, block);
     }
 
 private:
-    // The NONE rows: the bytes signed as given; DSA and ECDSA come out of NSS
-    // as r || s and are DER encoded, as their identifiers expect.
+    // The bytes signed as given (PKCS#1 v1.5 type 1 for RSA); DSA and ECDSA
+    // come out of NSS as r || s and are DER encoded, as their identifiers
+    // expect.
     std::vector<std::uint8_t> signAsItStands(SignatureScheme scheme, std::span<const std::uint8_t> data) const {
-        requireRawInput(scheme, data.size());
         const int length = PK11_SignatureLen(key_.get());
         if (length <= 0) nssFail("PK11_SignatureLen");
         std::vector<std::uint8_t> sig(static_cast<std::size_t>(length));
@@ -199,7 +188,7 @@ private:
         SECItem in{siBuffer, const_cast<unsigned char*>(data.data()), narrow<unsigned>(data.size(), "data to sign")};
         if (PK11_Sign(key_.get(), &out, &in) != SECSuccess) nssFail("PK11_Sign");
         sig.resize(out.len);
-        if (scheme == SignatureScheme::NONE_RSA) return sig;
+        if (keyAlgorithmOf(scheme) == "RSA") return sig;
         OwnedItem der;
         if (DSAU_EncodeDerSigWithLen(&der.item, &out, out.len) != SECSuccess) nssFail("DSAU_EncodeDerSigWithLen");
         return der.bytes();
