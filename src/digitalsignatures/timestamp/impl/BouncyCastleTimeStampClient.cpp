@@ -2,11 +2,11 @@
 
 #include <chrono>
 
+#include "digitalsignatures/digest/BasicDigester.hpp"
 #include "digitalsignatures/timestamp/TimeStampException.hpp"
 #include "digitalsignatures/timestamp/impl/BouncyCastleTimeStampHelper.hpp"
 #include "digitalsignatures/timestamp/impl/BouncyCastleTimeStampProcessor.hpp"
 #include "digitalsignatures/util/Assert.hpp"
-#include "platform/DigestAlgorithm.hpp"
 
 namespace digitalsignatures::timestamp::impl {
 
@@ -17,9 +17,8 @@ BouncyCastleTimeStampClient::BouncyCastleTimeStampClient(std::shared_ptr<TimeSta
 
 platform::tsp::TimeStampRequest BouncyCastleTimeStampClient::getTimeStampRequest(
     const std::vector<std::uint8_t>& data) const {
-    util::Assert::notEmpty(data, "data");
-    const platform::tsp::MessageImprint imprint{std::string(platform::tsp::oid::Sha256),
-                                                platform::digest(platform::DigestAlgorithm::SHA256, data)};
+    const digest::BasicDigester digester(digest::DigestType::SHA_256);
+    const platform::tsp::MessageImprint imprint{std::string(platform::tsp::oid::Sha256), digester.digest(data)};
     std::optional<std::string> policy;
     if (tspOID_ && !tspOID_->empty()) policy = *tspOID_;
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
