@@ -58,7 +58,9 @@ struct Setup {
         }
         X509_CRL_sort(list.get());
         X509_CRL_sign(list.get(), key.get(), EVP_sha256());
-        return std::make_shared<const platform::X509Crl>(std::move(list));
+        // Read back, as a downloaded CRL is: its encoding is kept, not redone per check.
+        return platform::X509Crl::fromBytes(
+            ossl::encode(list.get(), [](const X509_CRL* c, unsigned char** p) { return i2d_X509_CRL(c, p); }));
     }
     std::vector<std::uint8_t> ocspReply() const {
         testenv::TempDir dir;
