@@ -376,3 +376,25 @@ TEST_F(CadesSigner, ReportsOfOpensslPackages) {
     EXPECT_EQ(reports[0].getValid(), false);
     EXPECT_FALSE(reports[0].getDate());
 }
+
+TEST_F(CadesSigner, ASigningTimeFrom2050ReadsAsGeneralizedTime) {
+    // Written by the assembler as GeneralizedTime; the certificate is not
+    // valid then, so the signer reports invalid rather than failing the list.
+    const auto entry = std::dynamic_pointer_cast<const store::PrivateKeyEntry>(
+        keys->get(std::make_shared<Alias>("person"), store::StoreEntryType::PRIVATE_KEY));
+    ASSERT_TRUE(entry);
+    platform::cms::SignerSpec spec;
+    spec.certificate = entry->getChain()->front();
+    spec.signingTime = platform::DateValue(std::chrono::milliseconds(2'556'143'999'000));  // 2050-12-31
+    platform::cms::SignedDataBuilder builder;
+    builder.setContent(bytesOf(content));
+    builder.addSigner(spec, *entry->getValue());
+    builder.addCertificate(*spec.certificate);
+    const Bytes package = builder.encode();
+    BouncyCastlePKCS7Signer signer(parameters({"person"}));
+    const auto reports = signer.getSignatures(package);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].getDate(), spec.signingTime);
+    EXPECT_EQ(reports[0].getValid(), false);
+    EXPECT_THROW(signer.verify(bytesOf(content), package), SignerException);
+}
