@@ -241,6 +241,11 @@ TEST_F(Revocation, OnlyHttpUrlsAreOpened) {
         EXPECT_NE(std::string(e.what()).find("only http and https"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(CRLCacheUtil::getCrlFromURL("file://" + (dir / "rca.crl").string()));
+
+    // A fixed http URL is used whatever the certificate names.
+    const Chain noHttp{cert("rca-no-http"), cert("rca")};
+    EXPECT_TRUE(CRLCertificateVerifier(Url(routes().url("/crl/rca.crl"))).verify(noHttp));
+    EXPECT_TRUE(OCSPCertificateVerifier(Url(routes().url("/ocsp"))).verify(noHttp));
 }
 
 TEST_F(Revocation, TimeOutAndSizeCapAreSettings) {
