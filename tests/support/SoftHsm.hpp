@@ -8,7 +8,7 @@ namespace testenv {
 
 // How SoftHsm::keyCert makes its key.
 struct KeyOptions {
-    std::string algorithm = "rsa";  // "rsa" or "ec"
+    std::string algorithm = "rsa";  // "rsa", "ec" or "dsa" (2048 bits, 256-bit subgroup)
     bool alwaysAuthenticate = false;
 };
 

@@ -31,6 +31,7 @@ TEST(TokenSigners, EveryRowOfTheKeyAlgorithmVerifiesWithItsCertificate) {
     hsm.token("tok", PIN);
     hsm.keyCert("tok", PIN, "rsa");
     hsm.keyCert("tok", PIN, "ec", testenv::SoftHsm::A3_POLICY, {.algorithm = "ec"});
+    hsm.keyCert("tok", PIN, "dsa", testenv::SoftHsm::A3_POLICY, {.algorithm = "dsa"});
     platform::Pkcs11KeyStore store("name = test\nlibrary = " + hsm.module() + "\nslotListIndex = 0\n");
     platform::Secret pin(PIN);
     store.load(&pin);
@@ -38,7 +39,8 @@ TEST(TokenSigners, EveryRowOfTheKeyAlgorithmVerifiesWithItsCertificate) {
     const auto data = bytesOf("conteudo a assinar no token");
     const std::pair<std::string, std::vector<SignatureType>> keys[] = {
         {"rsa", {SignatureType::MD5_RSA, SignatureType::SHA1_RSA, SignatureType::SHA256_RSA, SignatureType::SHA512_RSA}},
-        {"ec", {SignatureType::SHA1_ECDSA, SignatureType::SHA256_ECDSA, SignatureType::SHA512_ECDSA}}};
+        {"ec", {SignatureType::SHA1_ECDSA, SignatureType::SHA256_ECDSA, SignatureType::SHA512_ECDSA}},
+        {"dsa", {SignatureType::SHA1_DSA}}};
     for (const auto& [alias, types] : keys) {
         const auto key = store.getKey(alias, nullptr);
         ASSERT_NE(key, nullptr) << alias;
@@ -59,6 +61,12 @@ TEST(TokenSigners, EveryRowOfTheKeyAlgorithmVerifiesWithItsCertificate) {
     const PrivateKeySigner raw(ec, SignatureType::NONE_ECDSA);
     EXPECT_TRUE(CertificateSigner(store.getCertificate("ec"), SignatureType::NONE_ECDSA).verify(hash, raw.sign(hash)));
     EXPECT_THROW(raw.sign(std::vector<std::uint8_t>(65, 1)), SignerException);
+
+    // NONEwithDSA on the token: exactly 20 bytes.
+    const PrivateKeySigner rawDsa(store.getKey("dsa", nullptr), SignatureType::NONE_DSA);
+    const std::vector<std::uint8_t> sha1(20, 0x21);
+    EXPECT_TRUE(CertificateSigner(store.getCertificate("dsa"), SignatureType::NONE_DSA).verify(sha1, rawDsa.sign(sha1)));
+    EXPECT_THROW(rawDsa.sign(std::vector<std::uint8_t>(32, 1)), SignerException);
 }
 
 // NSS keys of each algorithm, imported with the NSS tools, sign every row of
