@@ -11,10 +11,12 @@
 #include "digitalsignatures/store/MemoryStore.hpp"
 #include "digitalsignatures/store/PasswordAlias.hpp"
 #include "digitalsignatures/timestamp/impl/URLTimeStampClient.hpp"
+#include "platform/Providers.hpp"
 #include "platform/cms/SignedData.hpp"
 #include "support/IcpPki.hpp"
 #include "support/LoopbackHttpServer.hpp"
 #include "support/OpensslTs.hpp"
+#include "support/SoftHsm.hpp"
 #include "support/TestEnv.hpp"
 
 using namespace digitalsignatures;
@@ -216,4 +218,30 @@ TEST_F(StampedSigning, TimeStampingAFinishedPackage) {
     EXPECT_EQ(client->calls, 1);
     // No signer of that serial number.
     EXPECT_THROW(signer.timestampPKCS7(stamped, platform::BigInteger(7)), SignerException);
+}
+
+TEST_F(StampedSigning, ATokenKeyWithAClient) {
+    testenv::SoftHsm hsm;
+    hsm.token("tok", "1234");
+    hsm.keyCert("tok", "1234", "signer");
+    platform::Providers::add({"SunPKCS11-stamped", "name = tok\nlibrary = " + hsm.module() + "\nslotListIndex = 0\n"});
+    auto token = std::make_shared<store::JCAStore>(store::KeyStoreType::PKCS11);
+    token->read(nullptr, "1234");
+    for (const auto& cryptAlg : {std::optional<std::string>(), std::optional<std::string>("SHA256WITHRSA")}) {
+        SCOPED_TRACE(cryptAlg.value_or("sha1"));
+        auto p = std::make_shared<PKCS7SignatureParameters>(std::make_shared<Alias>("signer"), token);
+        p->setCryptAlg(cryptAlg);
+        p->setTimeStampClient(client);
+        BouncyCastlePKCS7Signer signer(p);
+        const Bytes package = signer.sign(bytesOf(content));
+        testenv::writeFile(dir / "t.der", textOf(package));
+        auto r = testenv::run("openssl cms -verify -binary -cades -inform DER -in " + quoted(dir / "t.der") +
+                              " -CAfile " + quoted(hsm.certPem("signer")) + " -out " + quoted(dir / "back.bin") + " 2>&1");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(testenv::readFile(dir / "back.bin"), content);
+        r = opensslTokenVerify(cms::SignedDataView::read(package).signerInfo(0));
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(signer.verify(bytesOf(content), package));
+    }
+    platform::Providers::remove("SunPKCS11-stamped");
 }
