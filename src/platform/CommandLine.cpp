@@ -1,15 +1,47 @@
 #include "platform/CommandLine.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <exception>
 #include <iostream>
 
 #include "platform/Exception.hpp"
+#include "platform/IoError.hpp"
 
 namespace platform {
 
+namespace {
+
+// KEYSTORE_PASSWORD is read from --keystore-password-file.
+std::string secretSetting(std::string_view name) {
+    std::string setting;
+    for (const char c : name) setting += c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return setting + "-file";
+}
+
+}  // namespace
+
 CommandLine::CommandLine(int argc, const char* const* argv, std::initializer_list<std::string_view> names) {
-    for (int i = 1; i < argc; ++i) {
+    parse(1, argc, argv, names);
+}
+
+CommandLine::CommandLine(int argc, const char* const* argv, std::initializer_list<std::string_view> operations,
+                         std::initializer_list<std::string_view> names) {
+    int first = 1;
+    if (argc > 1 && !std::string_view(argv[1]).starts_with("--")) {
+        const std::string_view word = argv[1];
+        if (std::find(operations.begin(), operations.end(), word) == operations.end())
+            throw UsageError("unknown operation " + std::string(word));
+        operation_ = std::string(word);
+        first = 2;
+    }
+    parse(first, argc, argv, names);
+}
+
+void CommandLine::parse(int first, int argc, const char* const* argv, std::initializer_list<std::string_view> names) {
+    for (int i = first; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const auto eq = arg.find('=');
         if (arg.substr(0, 2) != "--" || eq == std::string_view::npos || eq == 2)
@@ -32,6 +64,31 @@ std::string CommandLine::require(std::string_view name) const {
     auto value = get(name);
     if (!value) throw UsageError("missing --" + std::string(name) + "=...");
     return *value;
+}
+
+std::optional<Secret> CommandLine::secret(std::string_view name) const {
+    const std::string setting = secretSetting(name);
+    if (const auto file = get(setting)) {
+        std::ifstream in(*file, std::ios::binary);
+        if (!in) throw IoError("cannot read --" + setting + "=" + *file);
+        std::string line;
+        std::getline(in, line);
+        if (line.ends_with('\r')) line.pop_back();
+        Secret secret(line);
+        OPENSSL_cleanse(line.data(), line.size());
+        return secret;
+    }
+    const std::string variable = "TALVOR_" + std::string(name);
+    if (const char* value = std::getenv(variable.c_str()); value != nullptr) return Secret(value);
+    return std::nullopt;
+}
+
+Secret CommandLine::requireSecret(std::string_view name) const {
+    auto value = secret(name);
+    if (!value) {
+        throw UsageError("missing --" + secretSetting(name) + "=PATH or TALVOR_" + std::string(name));
+    }
+    return std::move(*value);
 }
 
 int runConsoleProgram(std::string_view program, std::string_view usage, const std::function<int()>& body) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Secret.hpp"
+
 namespace platform {
 
 class UsageError : public std::invalid_argument {
@@ -22,12 +24,32 @@ class CommandLine {
 public:
     // argv[0] is the program; the rest are settings among `names`.
     CommandLine(int argc, const char* const* argv, std::initializer_list<std::string_view> names);
+    // PROGRAM [OPERATION] --name=value ...: a first word that is not a
+    // setting must be one of `operations`.
+    CommandLine(int argc, const char* const* argv, std::initializer_list<std::string_view> operations,
+                std::initializer_list<std::string_view> names);
+
+    // The operation word, when one was given.
+    const std::optional<std::string>& operation() const { return operation_; }
 
     std::optional<std::string> get(std::string_view name) const;
     // UsageError "missing --name=..." when the setting was not given.
     std::string require(std::string_view name) const;
+    // A file or folder setting; a relative path is taken as given.
+    std::string path(std::string_view name) const { return require(name); }
+
+    // The secret NAME (KEYSTORE_PASSWORD) never comes from the command line:
+    // from the file named by --keystore-password-file (its first line), else
+    // from the environment variable TALVOR_KEYSTORE_PASSWORD. Absent when
+    // neither is set; the -file setting must be among the names.
+    std::optional<Secret> secret(std::string_view name) const;
+    // UsageError naming both sources when the secret is absent.
+    Secret requireSecret(std::string_view name) const;
 
 private:
+    void parse(int first, int argc, const char* const* argv, std::initializer_list<std::string_view> names);
+
+    std::optional<std::string> operation_;
     std::map<std::string, std::string, std::less<>> values_;
 };
 

@@ -1,6 +1,11 @@
 #include "digitalsignatures/store/utils/StoreUtils.hpp"
 
+#include <fstream>
+
+#include "digitalsignatures/store/PasswordAlias.hpp"
+#include "digitalsignatures/store/StoreException.hpp"
 #include "digitalsignatures/util/Assert.hpp"
+#include "platform/IoError.hpp"
 
 namespace digitalsignatures::store::utils {
 
@@ -20,6 +25,35 @@ void StoreUtils::copy(const StorePtr& from, const StorePtr& to, std::span<const 
             }
         }
     }
+}
+
+std::shared_ptr<JCAStore> StoreUtils::readFile(KeyStoreType type, const std::string& path,
+                                               std::optional<std::string_view> password) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw platform::IoError("cannot read " + path);
+    auto store = std::make_shared<JCAStore>(type);
+    store->read(&in, password);
+    return store;
+}
+
+std::shared_ptr<const PrivateKeyEntry> StoreUtils::getPrivateKeyEntry(const Store& store,
+                                                                      std::optional<std::string_view> alias,
+                                                                      std::optional<std::string_view> password) {
+    std::optional<std::string> name;
+    if (alias) {
+        name = std::string(*alias);
+    } else {
+        const auto aliases = store.aliases();
+        if (!aliases.empty()) name = aliases.front()->getName();
+    }
+    if (name) {
+        auto entry = std::dynamic_pointer_cast<const PrivateKeyEntry>(
+            store.get(std::make_shared<PasswordAlias>(*name, password), StoreEntryType::PRIVATE_KEY));
+        if (entry && entry->getValue() && entry->getChain() && !entry->getChain()->empty() &&
+            entry->getChain()->front())
+            return entry;
+    }
+    throw StoreException("PrivateKey not found ");
 }
 
 }  // namespace digitalsignatures::store::utils
