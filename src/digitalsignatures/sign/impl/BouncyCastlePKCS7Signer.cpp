@@ -131,6 +131,8 @@ platform::DateValue now() {
 // returns its index in the builder.
 std::size_t addSigner(SignedDataBuilder& builder, const PKCS7SignatureParameters& parameters,
                       const store::AliasPtr& alias) {
+    Require::notNull(parameters.getStore(), "store");
+    Require::notNull(alias, "alias");
     const auto entry = parameters.getStore()->get(alias, store::StoreEntryType::PRIVATE_KEY);
     if (!entry) throw SignerException("PrivateKey not found for alias '" + alias->toString() + "'");
     const auto& keyEntry = dynamic_cast<const store::PrivateKeyEntry&>(*entry);
@@ -359,6 +361,7 @@ std::vector<std::uint8_t> BouncyCastlePKCS7Signer::coSignInCMSPackage(std::span<
 
 std::vector<std::uint8_t> BouncyCastlePKCS7Signer::timestampPKCS7(std::span<const std::uint8_t> cms,
                                                                   const platform::BigInteger& serialNumber) const {
+    Require::notNull(parameters_, "parameters");
     const auto package = SignedDataView::read(cms);
     const auto client = parameters_->getTimeStampClient();
     SignedDataBuilder builder = rebuild(package);
@@ -385,6 +388,7 @@ std::vector<std::uint8_t> BouncyCastlePKCS7Signer::timestampPKCS7(std::span<cons
 bool BouncyCastlePKCS7Signer::verify(std::span<const std::uint8_t> data, std::span<const std::uint8_t> signature) const {
     Assert::notEmpty(data, "data");
     Assert::notEmpty(signature, "signature");
+    Require::notNull(parameters_, "parameters");
     return causeStyle([&] {
         requireProvider(parameters_->getProviderName());
         const Package package = readPackage(signature);
@@ -421,6 +425,7 @@ bool BouncyCastlePKCS7Signer::verify(std::span<const std::uint8_t> data, std::sp
 }
 
 std::vector<Signature> BouncyCastlePKCS7Signer::getSignatures(std::span<const std::uint8_t> cms) const {
+    Require::notNull(parameters_, "parameters");
     return causeStyle([&] {
         const Package package = readPackage(cms);
         // Without content no signer checks; the reports are still made.

@@ -169,6 +169,10 @@ TEST_F(CadesSigner, FailuresOfSign) {
     }
     EXPECT_THROW(signer.sign(Bytes{}), util::AssertionFailedException);
     EXPECT_THROW(BouncyCastlePKCS7Signer(nullptr).sign(bytesOf(content)), util::RequiredException);
+    EXPECT_THROW(BouncyCastlePKCS7Signer(nullptr).getSignatures(bytesOf(content)), util::RequiredException);
+    // A store or an alias left out fails as a signer failure, not a crash.
+    BouncyCastlePKCS7Signer storeless(std::make_shared<PKCS7SignatureParameters>(std::make_shared<Alias>("a"), nullptr));
+    EXPECT_THROW(storeless.sign(bytesOf(content)), SignerException);
     testing::internal::GetCapturedStdout();
 }
 
