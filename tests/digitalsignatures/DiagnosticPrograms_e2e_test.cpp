@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "support/IcpPki.hpp"
+#include "support/LoopbackHttpServer.hpp"
+#include "support/OpensslOcsp.hpp"
+#include "support/OpensslTs.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
@@ -16,8 +22,7 @@ std::string program(const char* name) { return (testenv::binaryDir() / name).str
 std::string p12(const std::string& name) { return (testenv::icpPki() / (name + ".p12")).string(); }
 bool has(const std::string& output, const std::string& text) { return output.find(text) != std::string::npos; }
 // A PKCS#12 of a set certificate that has none, key and certificate only.
-std::string makeP12(const testenv::TempDir& dir, const std::string& name) {
-    const fs::path set = testenv::icpPki();
+std::string makeP12(const testenv::TempDir& dir, const std::string& name, const fs::path& set = testenv::icpPki()) {
     const std::string out = (dir / (name + ".p12")).string();
     const auto made = testenv::run("openssl pkcs12 -export -inkey " + (set / (name + ".key")).string() + " -in " +
                                    (set / (name + ".pem")).string() + " -name " + name + " -passout pass:" +
@@ -77,6 +82,172 @@ TEST(DiagnosticPrograms, ValidateCertificateCAAgainstTheEmbeddedBundle) {
     EXPECT_EQ(testenv::run("env -u TALVOR_KEYSTORE_PASSWORD " + program("ValidateCertificateCA") +
                            " --keystore=" + qaPerson).status,
               2);
+}
+
+// A time-stamp authority over HTTP: /tsa answers with `openssl ts -reply`,
+// /fail with a server error.
+class HttpTsa {
+public:
+    HttpTsa()
+        : server_([this](const testenv::HttpRequestSeen& request) {
+              if (request.target == "/fail")
+                  return std::string(
+                      "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+              const auto type = request.headers.find("content-type");
+              if (type == request.headers.end() || type->second != "application/timestamp-query")
+                  return testenv::LoopbackHttpServer::response(415, "");
+              return testenv::LoopbackHttpServer::response(
+                  200, testenv::tsTextOf(tsa_.reply(testenv::tsBytesOf(request.body))),
+                  {{"Content-Type", "application/timestamp-reply"}});
+          }) {}
+    std::string url(const std::string& path) const { return server_.url(path); }
+    const testenv::OpensslTsa& tsa() const { return tsa_; }
+
+private:
+    testenv::OpensslTsa tsa_;
+    testenv::LoopbackHttpServer server_;
+};
+
+TEST(DiagnosticPrograms, TestTSTRequestAgainstAnOpensslAuthority) {
+    const HttpTsa tsa;
+    const auto good = testenv::run(program("TestTSTRequest") + " --tsa-url=" + tsa.url("/tsa"));
+    EXPECT_EQ(good.status, 0) << good.output;
+    for (const char* line : {"Digest : [B@", "Solicitando com certificado ? : true\n", "code:200\n", "resMessage:",
+                             "\n1.2.3.4.1\n", "Issuer ", "OK? : true\n"})
+        EXPECT_TRUE(has(good.output, line)) << line << "\n" << good.output;
+
+    const auto failed = testenv::run(program("TestTSTRequest") + " --tsa-url=" + tsa.url("/fail"));
+    EXPECT_EQ(failed.status, 3) << failed.output;
+    EXPECT_TRUE(has(failed.output, "code:500\nresMessage:Internal Server Error\n")) << failed.output;
+    EXPECT_TRUE(has(failed.output, "Received HTTP error: 500 - Internal Server Error")) << failed.output;
+    EXPECT_EQ(testenv::run(program("TestTSTRequest")).status, 2);
+}
+
+TEST(DiagnosticPrograms, TestPKCS7VerifiesAndSigns) {
+    testenv::TempDir dir;
+    const fs::path set = testenv::icpPki();
+    testenv::writeFile(dir / "content.txt", "conteudo assinado");
+    ASSERT_EQ(testenv::run("openssl cms -sign -nodetach -binary -in " + (dir / "content.txt").string() + " -signer " +
+                           (set / "person.pem").string() + " -inkey " + (set / "person.key").string() + " -certfile " +
+                           (set / "issuing.pem").string() + " -outform DER -out " + (dir / "signed.p7s").string())
+                  .status,
+              0);
+    ASSERT_EQ(testenv::run("openssl crl2pkcs7 -nocrl -certfile " + (set / "person.pem").string() +
+                           " -outform DER -out " + (dir / "nosigner.p7s").string())
+                  .status,
+              0);
+    testenv::writeFile(dir / "chain.pem", testenv::readFile(set / "issuing.pem") + testenv::readFile(set / "root.pem"));
+    const std::string anchors = " --anchors=" + (dir / "chain.pem").string();
+    const auto verify = [&](const std::string& file, const std::string& with) {
+        return testenv::run(program("TestPKCS7") + " --pkcs7=" + (dir / file).string() + with);
+    };
+
+    const auto good = verify("signed.p7s", anchors);
+    EXPECT_EQ(good.status, 0) << good.output;
+    EXPECT_TRUE(has(good.output, "VERIFICACAO DA ASSINATURA : true\n")) << good.output;
+    for (const auto& [file, with] : std::vector<std::pair<std::string, std::string>>{
+             {"nosigner.p7s", anchors},  // no signer vouches for nothing
+             {"signed.p7s", ""},         // the test root is not among the embedded anchors
+         }) {
+        const auto refused = verify(file, with);
+        EXPECT_EQ(refused.status, 1) << file << with << refused.output;
+        EXPECT_TRUE(has(refused.output, "VERIFICACAO DA ASSINATURA : false\n")) << refused.output;
+    }
+
+    // The JKS store the program opens, made by the JDK's keytool.
+    ASSERT_EQ(testenv::run("keytool -importkeystore -noprompt -srckeystore " + p12("person") +
+                           " -srcstoretype PKCS12 -srcstorepass 123456 -destkeystore " + (dir / "person.jks").string() +
+                           " -deststoretype JKS -deststorepass 123456 -destkeypass 123456 2>&1")
+                  .status,
+              0);
+    const HttpTsa tsa;
+    const auto sign = [&](const std::string& operation, const std::string& tsaPath, const std::string& out) {
+        return testenv::run(withPassword(program("TestPKCS7") + " " + operation + " --keystore=" +
+                                         (dir / "person.jks").string() + " --alias=person --content=" +
+                                         (dir / "content.txt").string() + " --out=" + (dir / out).string() +
+                                         " --tsa-url=" + tsa.url(tsaPath)));
+    };
+    for (const std::string operation : {"sign", "signOldWay"}) {
+        const auto made = sign(operation, "/tsa", operation + ".p7s");
+        ASSERT_EQ(made.status, 0) << operation << made.output;
+        const auto checked = testenv::run("openssl cms -verify -binary -inform DER -purpose any -in " +
+                                          (dir / (operation + ".p7s")).string() + " -CAfile " +
+                                          (dir / "chain.pem").string() + " -out /dev/null");
+        EXPECT_EQ(checked.status, 0) << operation << checked.output;
+        const auto printed = testenv::run("openssl cms -cmsout -print -inform DER -in " +
+                                          (dir / (operation + ".p7s")).string());
+        EXPECT_TRUE(has(printed.output, "id-smime-aa-timeStampToken")) << printed.output;
+        EXPECT_TRUE(has(printed.output, "sha1")) << printed.output;
+        EXPECT_EQ(verify(operation + ".p7s", anchors).status, 0);
+    }
+    // No token, no package.
+    const auto failed = sign("sign", "/fail", "unstamped.p7s");
+    EXPECT_EQ(failed.status, 3) << failed.output;
+    EXPECT_TRUE(has(failed.output, "Received HTTP error: 500 - Internal Server Error")) << failed.output;
+    EXPECT_FALSE(fs::exists(dir / "unstamped.p7s"));
+    const auto noKey = testenv::run(withPassword(program("TestPKCS7") + " sign --keystore=" +
+                                                 (dir / "person.jks").string() + " --alias=nobody --content=" +
+                                                 (dir / "content.txt").string() + " --out=" + (dir / "x").string() +
+                                                 " --tsa-url=" + tsa.url("/tsa")));
+    EXPECT_EQ(noKey.status, 3) << noKey.output;
+    EXPECT_TRUE(has(noKey.output, "PrivateKey not found ")) << noKey.output;
+    EXPECT_EQ(testenv::run(program("TestPKCS7") + " unknown").status, 2);
+}
+
+TEST(DiagnosticPrograms, ValidateCertificateRunsTheVerifiersOverTheDownloadedChain) {
+    std::map<std::string, std::string> files;  // path -> body, set once the set exists
+    std::optional<testenv::OpensslOcspResponder> ocsp;
+    std::mutex lock;
+    testenv::LoopbackHttpServer server([&](const testenv::HttpRequestSeen& request) {
+        const std::lock_guard guard(lock);
+        if (request.target == "/ocsp" && ocsp)
+            return testenv::LoopbackHttpServer::response(200, testenv::tsTextOf(ocsp->respond(testenv::tsBytesOf(request.body))));
+        const auto it = files.find(request.target);
+        if (it == files.end()) return testenv::LoopbackHttpServer::response(404, "");
+        return testenv::LoopbackHttpServer::response(200, it->second);
+    });
+    const fs::path set = testenv::icpRevocationPki(server.url(""));
+    {
+        const std::lock_guard guard(lock);
+        files["/crl/rca.crl"] = testenv::readFile(set / "rca.crl");
+        files["/ca/rca.p7c"] = testenv::readFile(set / "rca.p7c");
+        ocsp = testenv::OpensslOcspResponder{set / "rca.db" / "index.txt", set / "rca.pem", set / "rca.pem",
+                                             set / "rca.key", 10, ""};
+    }
+    testenv::TempDir dir;
+    const auto run = [&](const std::string& name, const std::string& anchors) {
+        return testenv::run(withPassword(program("ValidateCertificate") + " --keystore=" + makeP12(dir, name, set) +
+                                         " --alias=" + name + anchors));
+    };
+    const std::string rcaAnchor = " --anchors=" + (set / "rca.pem").string();
+
+    const auto good = run("rca-good", rcaAnchor);
+    EXPECT_EQ(good.status, 0) << good.output;
+    for (const char* line : {"Alias: 'rca-good'\n", "PESSOA_FISICA\nCertificado de PF\n", "Formato         : A1\n",
+                             "Status of OCSPCertificateVerifier ok", "OK: true\n"})
+        EXPECT_TRUE(has(good.output, line)) << line << "\n" << good.output;
+
+    const auto revoked = run("rca-revoked", rcaAnchor);
+    EXPECT_EQ(revoked.status, 1) << revoked.output;
+    EXPECT_TRUE(has(revoked.output, "Status of CRLCertificateVerifier fail")) << revoked.output;
+    EXPECT_TRUE(has(revoked.output, "Status of HierarchyCertificateVerifier ok")) << revoked.output;
+    EXPECT_TRUE(has(revoked.output, "OK: false\n")) << revoked.output;
+
+    // The downloaded issuer is not its own anchor: against the embedded
+    // bundle the same chain fails.
+    const auto untrusted = run("rca-good", "");
+    EXPECT_EQ(untrusted.status, 1) << untrusted.output;
+    EXPECT_TRUE(has(untrusted.output, "Status of HierarchyCertificateVerifier fail")) << untrusted.output;
+    EXPECT_TRUE(has(untrusted.output, "OK: false\n")) << untrusted.output;
+
+    // No issuer at the address: a failure report, no verifier run.
+    {
+        const std::lock_guard guard(lock);
+        files.erase("/ca/rca.p7c");
+    }
+    const auto noIssuer = run("rca-good", rcaAnchor);
+    EXPECT_EQ(noIssuer.status, 3) << noIssuer.output;
+    EXPECT_FALSE(has(noIssuer.output, "Verify using")) << noIssuer.output;
 }
 
 }  // namespace

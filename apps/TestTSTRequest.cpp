@@ -1,0 +1,3 @@
+#include "digitalsignatures/applet/TestTSTRequest.hpp"
+
+int main(int argc, char** argv) { return digitalsignatures::applet::TestTSTRequest::main(argc, argv); }

@@ -1,0 +1,197 @@
+#include "digitalsignatures/applet/TestPKCS7.hpp"
+
+#include <openssl/cms.h>
+#include <openssl/x509_vfy.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "digitalsignatures/applet/TestTSTRequest.hpp"
+#include "digitalsignatures/sign/SignerException.hpp"
+#include "digitalsignatures/store/StoreException.hpp"
+#include "digitalsignatures/store/utils/StoreUtils.hpp"
+#include "digitalsignatures/util/CertificateUtil.hpp"
+#include "platform/CommandLine.hpp"
+#include "platform/DigestAlgorithm.hpp"
+#include "platform/IoError.hpp"
+#include "platform/OpenSsl.hpp"
+#include "platform/Resources.hpp"
+#include "platform/cms/Attribute.hpp"
+#include "platform/cms/SignedData.hpp"
+#include "platform/cms/SignerInfo.hpp"
+#include "platform/tsp/TimeStampMessages.hpp"
+#include "platform/tsp/TimeStampToken.hpp"
+
+namespace digitalsignatures::applet {
+
+namespace {
+
+constexpr std::string_view USAGE =
+    "TestPKCS7 [verify|sign|signOldWay] --pkcs7=FILE [--anchors=CAS.pem] | --keystore=FILE.jks --alias=NAME "
+    "--content=FILE --out=FILE --tsa-url=URL [--keystore-password-file=PATH] [--key-password-file=PATH]";
+
+std::vector<std::uint8_t> readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw platform::IoError("cannot read " + path);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (in.bad()) throw platform::IoError("cannot read " + path);
+    return bytes;
+}
+
+void writeAll(const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw platform::IoError("cannot write " + path);
+}
+
+std::vector<platform::X509CertificatePtr> anchorsOf(const std::optional<std::string>& path) {
+    std::istringstream embedded;
+    std::ifstream file;
+    std::istream* in = &embedded;
+    if (path) {
+        file.open(*path, std::ios::binary);
+        if (!file) throw platform::IoError("cannot read " + *path);
+        in = &file;
+    } else {
+        embedded.str(platform::Resources::text(util::CertificateUtil::ALL_CAS).value_or(""));
+    }
+    auto anchors = util::CertificateUtil::getCertificatesWithCertFactory(*in);
+    if (anchors.empty()) throw platform::IoError("no trust anchors");
+    return anchors;
+}
+
+platform::cms::SignerSpec specFor(const store::PrivateKeyEntry& entry) {
+    platform::cms::SignerSpec spec;
+    spec.certificate = entry.getChain()->front();
+    spec.digest = platform::DigestAlgorithm::SHA1;
+    spec.signingTime = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    return spec;
+}
+
+}  // namespace
+
+void TestPKCS7::initKeystore() {
+    keystore_ = store::utils::StoreUtils::readFile(store::KeyStoreType::JKS, keystoreLocation_,
+                                                   password_ ? std::optional(password_->view()) : std::nullopt);
+}
+
+void TestPKCS7::initalizePrivateKey() {
+    if (!keystore_) initKeystore();
+    try {
+        privateKey_ = store::utils::StoreUtils::getPrivateKeyEntry(
+            *keystore_, alias_, keyPassword_ ? std::optional(keyPassword_->view()) : std::nullopt);
+    } catch (const store::StoreException&) {
+        throw sign::SignerException("PrivateKey not found ");
+    }
+}
+
+const store::PrivateKeyEntry& TestPKCS7::getPrivateKey() {
+    if (!privateKey_) initalizePrivateKey();
+    return *privateKey_;
+}
+
+std::vector<std::uint8_t> TestPKCS7::timestamp(std::span<const std::uint8_t> digest) const {
+    const auto request = platform::tsp::TimeStampRequest::make(
+        {std::string(platform::oidOf(platform::DigestAlgorithm::SHA1)), {digest.begin(), digest.end()}},
+        std::nullopt, std::nullopt, true);
+    const auto reply = TestTSTRequest::exchange(tsaUrl_, request, std::cout);
+    if (!reply.token()) throw platform::tsp::TspError("time stamp refused, status " + std::to_string(reply.status()));
+    return reply.token()->encoded();
+}
+
+std::vector<std::uint8_t> TestPKCS7::sign(std::span<const std::uint8_t> content) {
+    const auto& entry = getPrivateKey();
+    auto spec = specFor(entry);
+    const auto toSign = platform::cms::signedAttributesFor(spec, platform::cms::oid::Data, content);
+    const auto signature = entry.getValue()->sign(platform::SignatureScheme::SHA1_RSA, toSign);
+    platform::cms::Attribute token;
+    token.type = std::string(platform::cms::oid::SignatureTimeStampToken);
+    token.values.push_back(timestamp(TestTSTRequest::getDigest(signature)));
+    spec.unsignedAttributes.push_back(std::move(token));
+
+    platform::cms::SignedDataBuilder builder;
+    builder.setContent({content.begin(), content.end()});
+    builder.addSignerInfo(platform::cms::signerInfoFor(
+        spec, toSign, platform::cms::signatureAlgorithmIdentifier("RSA", spec.digest), signature));
+    builder.addCertificate(*spec.certificate);
+    return builder.encode();
+}
+
+std::vector<std::uint8_t> TestPKCS7::signOldWay(std::span<const std::uint8_t> content) {
+    const auto& entry = getPrivateKey();
+    const auto spec = specFor(entry);
+    platform::cms::SignedDataBuilder builder;
+    builder.setContent({content.begin(), content.end()});
+    const auto signerInfo = builder.addSigner(spec, *entry.getValue());
+    builder.addCertificate(*spec.certificate);
+
+    const auto view = platform::cms::SignerInfoView::read(signerInfo);
+    platform::cms::Attribute token;
+    token.type = std::string(platform::cms::oid::SignatureTimeStampToken);
+    token.values.push_back(timestamp(TestTSTRequest::getDigest(view.signature())));
+    builder.replaceSignerInfo(0, view.withAddedUnsignedAttribute(token));
+    const auto encoded = builder.encode();
+
+    const auto package = platform::cms::SignedDataView::read(encoded);
+    platform::cms::SignedDataBuilder again;
+    again.setContent(*package.content());
+    again.addAllFrom(package);
+    return again.encode();
+}
+
+bool TestPKCS7::verifyPKCS7Data(std::span<const std::uint8_t> pkcs7,
+                                const std::vector<platform::X509CertificatePtr>& anchors) {
+    try {
+        const unsigned char* p = pkcs7.data();
+        platform::tsp::CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(pkcs7.size())));
+        if (!cms || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed)
+            throw platform::Exception("not a PKCS#7 SignedData");
+        // No signer vouches for nothing.
+        const STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms.get());
+        if (signers == nullptr || sk_CMS_SignerInfo_num(signers) == 0) return false;
+
+        platform::ossl::X509StorePtr store(X509_STORE_new());
+        for (const auto& anchor : anchors) X509_STORE_add_cert(store.get(), anchor->native());
+        X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN);
+        X509_STORE_set_purpose(store.get(), X509_PURPOSE_ANY);
+        const int ok = CMS_verify(cms.get(), nullptr, store.get(), nullptr, nullptr, CMS_BINARY);
+        if (ok != 1) std::cerr << platform::ossl::OpenSslError("CMS_verify").what() << std::endl;
+        return ok == 1;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+        return false;
+    }
+}
+
+int TestPKCS7::main(int argc, const char* const* argv) {
+    return platform::runConsoleProgram("TestPKCS7", USAGE, [&] {
+        const platform::CommandLine settings(
+            argc, argv, {"verify", "sign", "signOldWay"},
+            {"pkcs7", "anchors", "keystore", "alias", "content", "out", "tsa-url", "keystore-password-file",
+             "key-password-file"});
+        const std::string operation = settings.operation().value_or("verify");
+        if (operation == "verify") {
+            const auto anchors = anchorsOf(settings.get("anchors"));
+            const bool valid = verifyPKCS7Data(readAll(settings.path("pkcs7")), anchors);
+            std::cout << "VERIFICACAO DA ASSINATURA : " << (valid ? "true" : "false") << std::endl;
+            return valid ? platform::EXIT_DONE : 1;
+        }
+        TestPKCS7 program;
+        program.setKeystoreLocation(settings.path("keystore"));
+        program.setAlias(settings.require("alias"));
+        program.setPassword(settings.requireSecret("KEYSTORE_PASSWORD").view());
+        if (const auto key = settings.secret("KEY_PASSWORD")) program.setKeyPassword(key->view());
+        else program.setKeyPassword(settings.requireSecret("KEYSTORE_PASSWORD").view());
+        program.setTsaUrl(settings.require("tsa-url"));
+        const auto content = readAll(settings.path("content"));
+        const std::string out = settings.path("out");
+        const auto package = operation == "sign" ? program.sign(content) : program.signOldWay(content);
+        writeAll(out, package);
+        return platform::EXIT_DONE;
+    });
+}
+
+}  // namespace digitalsignatures::applet
