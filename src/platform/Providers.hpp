@@ -17,6 +17,10 @@ struct Pkcs11Provider {
 // Safe to use from several threads.
 class Providers {
 public:
+    // A token provider made from a configuration is registered under this
+    // prefix and the configuration's name.
+    static constexpr std::string_view PKCS11_PREFIX = "PKCS11-";
+
     Providers() = delete;
 
     // Adds at the end; no effect (false) when one of that name is there.

@@ -42,4 +42,10 @@ void SoftHsm::junk(const std::string& label, const std::string& pin, int count) 
     script("junk " + dir().string() + " " + label + " " + pin + " " + std::to_string(count));
 }
 
+void SoftHsm::importKeyCert(const std::string& label, const std::string& pin, const std::string& name,
+                            const std::filesystem::path& keyPem, const std::filesystem::path& certPem) const {
+    script("import " + dir().string() + " " + label + " " + pin + " " + name + " '" + keyPem.string() + "' '" +
+           certPem.string() + "'");
+}
+
 }  // namespace testenv

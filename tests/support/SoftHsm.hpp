@@ -37,6 +37,10 @@ public:
     // NAME's certificate only, on another token.
     void cert(const std::string& label, const std::string& pin, const std::string& name) const;
     void junk(const std::string& label, const std::string& pin, int count) const;
+    // An existing key (PKCS#8 PEM) and its certificate (PEM) under the label
+    // NAME, as a token issued with them would hold them.
+    void importKeyCert(const std::string& label, const std::string& pin, const std::string& name,
+                       const std::filesystem::path& keyPem, const std::filesystem::path& certPem) const;
 
     std::filesystem::path certDer(const std::string& name) const { return dir() / (name + ".cert.der"); }
     std::filesystem::path certPem(const std::string& name) const { return dir() / (name + ".cert.pem"); }

@@ -317,6 +317,13 @@ TEST(Pkcs11ConfigTest, ReadsTheKeysItKnowsAndRefusesRedirection) {
     EXPECT_EQ(c.slotListIndex, 2u);
     EXPECT_FALSE(c.slot);
     EXPECT_EQ(Pkcs11Config::parse("library = \"/a b.so\"\nslot = 0x10\n").slot, 16u);
+    // An NSS database stands in for the module.
+    for (const char* nss : {"name = ff\nnssSecmodDirectory = \"/p/a b\"\n", "nssSecmodDirectory = sql:/p/a b\n"}) {
+        c = Pkcs11Config::parse(nss);
+        EXPECT_EQ(c.nssSecmodDirectory, "/p/a b") << nss;
+        EXPECT_TRUE(c.library.empty());
+        EXPECT_THROW(Pkcs11KeyStore{nss}, Exception) << nss;
+    }
 
     for (const char* bad : {"name = a\n",                                  // no library
                             "library = /a.so\nlibrary = /evil.so\n",       // a second library
@@ -324,7 +331,9 @@ TEST(Pkcs11ConfigTest, ReadsTheKeysItKnowsAndRefusesRedirection) {
                             "library = /a.so\nslot = 1\nslotListIndex = 0\n",
                             "library = /a.so\nslotListIndex = one\n",
                             "library = /a.so\njust words\n",
-                            "library = /a.so\nattributes = {\n"}) {
+                            "library = /a.so\nattributes = {\n",
+                            "nssSecmodDirectory = /a\nnssSecmodDirectory = /b\n",
+                            "nssSecmodDirectory = sql:\n"}) {
         EXPECT_THROW(Pkcs11Config::parse(bad), Exception) << bad;
     }
 }

@@ -57,13 +57,18 @@ Pkcs11Config Pkcs11Config::parse(std::string_view text) {
         }
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
-        const bool known = key == "name" || key == "library" || key == "slotListIndex" || key == "slot";
+        const bool known = key == "name" || key == "library" || key == "slotListIndex" || key == "slot" ||
+                           key == "nssSecmodDirectory";
         if (!known) continue;
         if (!seen.insert(key).second) throw KeyStoreError("Duplicate keyword: " + key);
         if (key == "name") {
             config.name = value;
         } else if (key == "library") {
             config.library = value;
+        } else if (key == "nssSecmodDirectory") {
+            if (value.starts_with("sql:")) value.remove_prefix(4);
+            if (value.empty()) throw KeyStoreError("Invalid value for nssSecmodDirectory: (empty)");
+            config.nssSecmodDirectory = std::string(value);
         } else if (key == "slotListIndex") {
             config.slotListIndex = parseNumber(key, value);
         } else {
@@ -71,15 +76,27 @@ Pkcs11Config Pkcs11Config::parse(std::string_view text) {
         }
     }
     if (inBlock) throw KeyStoreError("Unterminated { in configuration");
-    if (config.library.empty()) throw KeyStoreError("Missing keyword: library");
+    if (config.library.empty() && !config.nssSecmodDirectory) throw KeyStoreError("Missing keyword: library");
     if (config.slotListIndex && config.slot)
         throw KeyStoreError("Only one of slot and slotListIndex may be given");
     return config;
 }
 
+CK_SLOT_ID Pkcs11Config::slotOn(const pkcs11::Pkcs11Module& module) const {
+    if (slot) return *slot;
+    const auto slots = module.slots(true);
+    const auto index = slotListIndex.value_or(0);
+    if (index >= slots.size())
+        throw KeyStoreError("No token at slot list index " + std::to_string(index) + " of " + library);
+    return slots[index];
+}
+
 Pkcs11KeyStore::Pkcs11KeyStore(std::string_view configText, std::optional<TokenIdentity> expected,
                                PasswordSource pinSource)
-    : config_(Pkcs11Config::parse(configText)), expected_(std::move(expected)), pinSource_(std::move(pinSource)) {}
+    : config_(Pkcs11Config::parse(configText)), expected_(std::move(expected)), pinSource_(std::move(pinSource)) {
+    // An NSS database is opened by its own store, not as a module here.
+    if (config_.library.empty()) throw KeyStoreError("Missing keyword: library");
+}
 
 Pkcs11KeyStore::~Pkcs11KeyStore() = default;
 
@@ -88,16 +105,7 @@ void Pkcs11KeyStore::load(const Secret* pin) {
     entries_.clear();
 
     auto module = pkcs11::Pkcs11Module::load(config_.library);
-    CK_SLOT_ID slot = 0;
-    if (config_.slot) {
-        slot = *config_.slot;
-    } else {
-        const auto slots = module->slots(true);
-        const auto index = config_.slotListIndex.value_or(0);
-        if (index >= slots.size())
-            throw KeyStoreError("No token at slot list index " + std::to_string(index) + " of " + config_.library);
-        slot = slots[index];
-    }
+    const CK_SLOT_ID slot = config_.slotOn(*module);
     if (expected_) {
         // The PIN goes only to the token an earlier look found in this slot.
         const auto info = module->tokenInfo(slot);

@@ -14,20 +14,33 @@
 
 namespace platform {
 
+namespace pkcs11 {
+class Pkcs11Module;
+}
+
 // The settings of one token key store, read from "key = value" lines:
 // "name", "library" (the module file), "slotListIndex" (position among the
-// slots with a token present) or "slot" (slot identifier), "description".
-// Other keys are accepted and left alone, a "{ ... }" value may span lines,
-// "#" starts a comment. The module, slot and name can be given only once,
-// so text appended to a configuration cannot point the store elsewhere.
+// slots with a token present) or "slot" (slot identifier), "description",
+// or, instead of a module, "nssSecmodDirectory" (an NSS database folder,
+// "sql:" before it allowed). Other keys are accepted and left alone, a
+// "{ ... }" value may span lines, "#" starts a comment, a value may stand
+// between double quotes. The module, slot, database and name can be given
+// only once, so text appended to a configuration cannot point the store
+// elsewhere.
 struct Pkcs11Config {
     std::string name;
     std::string library;
     std::optional<unsigned long> slotListIndex;
     std::optional<CK_SLOT_ID> slot;
+    std::optional<std::string> nssSecmodDirectory;
 
     // Throws KeyStoreError naming the offending line or keyword.
     static Pkcs11Config parse(std::string_view text);
+
+    // The slot this configuration names on the module: the given one, else
+    // the slotListIndex-th (default 0) with a token present. Throws
+    // KeyStoreError when there is no such token.
+    CK_SLOT_ID slotOn(const pkcs11::Pkcs11Module& module) const;
 };
 
 // Which token a store must find in its slot: the one an earlier look saw.
@@ -54,7 +67,8 @@ struct Pkcs11TokenSession {
 // signature (the context-specific login); without a source it cannot sign.
 class Pkcs11KeyStore final : public KeyStore {
 public:
-    // Throws KeyStoreError when the configuration is not usable.
+    // Throws KeyStoreError when the configuration is not usable (names no
+    // module).
     explicit Pkcs11KeyStore(std::string_view configText,
                             std::optional<TokenIdentity> expected = std::nullopt, PasswordSource pinSource = {});
     ~Pkcs11KeyStore() override;
