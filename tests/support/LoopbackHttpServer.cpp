@@ -1,13 +1,10 @@
 #include "support/LoopbackHttpServer.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace testenv {
 
@@ -58,32 +55,11 @@ bool readRequest(int fd, HttpRequestSeen& out) {
 
 }  // namespace
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler) : handler_(std::move(handler)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) throw std::runtime_error("socket failed");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t size = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        ::close(listener_);
-        throw std::runtime_error("bind/listen failed");
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
-}
-
-LoopbackHttpServer::~LoopbackHttpServer() {
-    stopping_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
-    ::close(listener_);
-}
+LoopbackHttpServer::LoopbackHttpServer(Handler handler)
+    : handler_(std::move(handler)), listener_([this](int fd) { serve(fd); }) {}
 
 std::string LoopbackHttpServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return "http://127.0.0.1:" + std::to_string(port()) + path;
 }
 
 std::string LoopbackHttpServer::response(int status, const std::string& body,
@@ -99,26 +75,18 @@ std::string LoopbackHttpServer::response(int status, const std::string& body,
     return out;
 }
 
-void LoopbackHttpServer::serve() {
-    while (!stopping_) {
-        pollfd p{listener_, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        HttpRequestSeen request;
-        if (readRequest(fd, request)) {
-            std::string reply = handler_(request);
-            const auto gap = trickleGap_.load();
-            std::size_t sent = 0;
-            while (sent < reply.size() && !stopping_) {
-                const std::size_t chunk = gap.count() > 0 ? 1 : reply.size() - sent;
-                ssize_t n = ::send(fd, reply.data() + sent, chunk, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += static_cast<std::size_t>(n);
-                if (gap.count() > 0) std::this_thread::sleep_for(gap);
-            }
-        }
-        ::close(fd);
+void LoopbackHttpServer::serve(int fd) {
+    HttpRequestSeen request;
+    if (!readRequest(fd, request)) return;
+    std::string reply = handler_(request);
+    const auto gap = trickleGap_.load();
+    std::size_t sent = 0;
+    while (sent < reply.size() && !listener_.stopping()) {
+        const std::size_t chunk = gap.count() > 0 ? 1 : reply.size() - sent;
+        ssize_t n = ::send(fd, reply.data() + sent, chunk, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+        if (gap.count() > 0) std::this_thread::sleep_for(gap);
     }
 }
 

@@ -7,7 +7,8 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
+
+#include "support/LoopbackListener.hpp"
 
 namespace testenv {
 
@@ -25,11 +26,10 @@ public:
     using Handler = std::function<std::string(const HttpRequestSeen&)>;
 
     explicit LoopbackHttpServer(Handler handler);
-    ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return listener_.port(); }
 
     // Sends every later reply one byte per gap, as a peer that trickles
     // data (zero: at once).
@@ -41,14 +41,11 @@ public:
                                 const std::map<std::string, std::string>& headers = {});
 
 private:
-    void serve();
+    void serve(int fd);
 
     Handler handler_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
     std::atomic<std::chrono::milliseconds> trickleGap_{std::chrono::milliseconds(0)};
-    std::thread thread_;
+    LoopbackListener listener_;  // last: its thread uses the members above
 };
 
 }  // namespace testenv

@@ -1,12 +1,9 @@
 #include "support/LoopbackTcpServer.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <stdexcept>
 
 namespace testenv {
@@ -32,28 +29,7 @@ bool readSome(int fd, std::string& into, std::size_t want) {
 }  // namespace
 
 LoopbackTcpServer::LoopbackTcpServer(Handler handler, Reading reading)
-    : handler_(std::move(handler)), reading_(reading) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) throw std::runtime_error("socket failed");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        ::close(listener_);
-        throw std::runtime_error("bind/listen failed");
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
-}
-
-LoopbackTcpServer::~LoopbackTcpServer() {
-    stopping_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
-    ::close(listener_);
-}
+    : handler_(std::move(handler)), reading_(reading), listener_([this](int fd) { serve(fd); }) {}
 
 std::string LoopbackTcpServer::frame(std::uint8_t flag, const std::string& bytes) {
     const auto length = static_cast<std::uint32_t>(bytes.size() + 1);
@@ -72,37 +48,30 @@ std::string LoopbackTcpServer::unframe(const std::string& frame, std::uint8_t* f
     return frame.substr(5);
 }
 
-void LoopbackTcpServer::serve() {
-    while (!stopping_) {
-        pollfd p{listener_, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        std::string received;
-        bool complete;
-        if (reading_ == Reading::Frame) {
-            complete = readSome(fd, received, 5);
-            if (complete) {
-                std::uint32_t length = 0;
-                for (int i = 0; i < 4; ++i)
-                    length = (length << 8) | static_cast<std::uint8_t>(received[static_cast<std::size_t>(i)]);
-                complete = length > 0 && length < (1u << 24) && readSome(fd, received, 4 + std::size_t{length});
-            }
-        } else {
-            complete = readSome(fd, received, std::string::npos);
-        }
+void LoopbackTcpServer::serve(int fd) {
+    std::string received;
+    bool complete;
+    if (reading_ == Reading::Frame) {
+        complete = readSome(fd, received, 5);
         if (complete) {
-            const std::string reply = handler_(received);
-            std::size_t sent = 0;
-            while (sent < reply.size()) {
-                const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += static_cast<std::size_t>(n);
-            }
+            std::uint32_t length = 0;
+            for (int i = 0; i < 4; ++i)
+                length = (length << 8) | static_cast<std::uint8_t>(received[static_cast<std::size_t>(i)]);
+            complete = length > 0 && length < (1u << 24) && readSome(fd, received, 4 + std::size_t{length});
         }
-        ++served_;
-        ::close(fd);
+    } else {
+        complete = readSome(fd, received, std::string::npos);
     }
+    if (complete) {
+        const std::string reply = handler_(received);
+        std::size_t sent = 0;
+        while (sent < reply.size()) {
+            const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+    ++served_;
 }
 
 }  // namespace testenv

@@ -5,9 +5,11 @@
 // handler's bytes and closes. One connection at a time on a background
 // thread; stopped and joined by the destructor.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
+
+#include "support/LoopbackListener.hpp"
 
 namespace testenv {
 
@@ -23,11 +25,10 @@ public:
     };
 
     explicit LoopbackTcpServer(Handler handler, Reading reading = Reading::ToEnd);
-    ~LoopbackTcpServer();
     LoopbackTcpServer(const LoopbackTcpServer&) = delete;
     LoopbackTcpServer& operator=(const LoopbackTcpServer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return listener_.port(); }
     // Connections served so far.
     int served() const { return served_; }
 
@@ -37,15 +38,12 @@ public:
     static std::string unframe(const std::string& frame, std::uint8_t* flag = nullptr);
 
 private:
-    void serve();
+    void serve(int fd);
 
     Handler handler_;
     Reading reading_;
-    int listener_ = -1;
-    int port_ = 0;
     std::atomic<int> served_{0};
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
+    LoopbackListener listener_;  // last: its thread uses the members above
 };
 
 }  // namespace testenv
