@@ -34,6 +34,28 @@ void appendBase128(Bytes& out, std::uint64_t value) {
     out.push_back(groups[0]);
 }
 
+void appendIdentifier(Bytes& out, TagClass tagClass, bool constructed, std::uint32_t number) {
+    const auto lead = static_cast<std::uint8_t>((static_cast<unsigned>(tagClass) << 6) | (constructed ? 0x20 : 0));
+    if (number < 0x1F) {
+        out.push_back(static_cast<std::uint8_t>(lead | number));
+    } else {
+        out.push_back(static_cast<std::uint8_t>(lead | 0x1F));
+        appendBase128(out, number);
+    }
+}
+
+// A universal constructed element whose content is the parts, one after the other.
+template <typename Parts>
+Bytes constructedOf(std::uint32_t tagNumber, const Parts& parts) {
+    std::size_t length = 0;
+    for (const auto& p : parts) length += p.size();
+    Bytes out;
+    out.reserve(headerSize(tagNumber, length) + length);
+    appendHeader(out, TagClass::Universal, true, tagNumber, length);
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
 Bytes primitive(std::uint32_t tagNumber, std::span<const std::uint8_t> content) {
     return element(TagClass::Universal, false, tagNumber, content);
 }
@@ -64,13 +86,7 @@ std::size_t headerSize(std::uint32_t number, std::size_t length) noexcept {
 }
 
 void appendHeader(Bytes& out, TagClass tagClass, bool constructed, std::uint32_t number, std::size_t length) {
-    const auto lead = static_cast<std::uint8_t>((static_cast<unsigned>(tagClass) << 6) | (constructed ? 0x20 : 0));
-    if (number < 0x1F) {
-        out.push_back(static_cast<std::uint8_t>(lead | number));
-    } else {
-        out.push_back(static_cast<std::uint8_t>(lead | 0x1F));
-        appendBase128(out, number);
-    }
+    appendIdentifier(out, tagClass, constructed, number);
     if (length < 0x80) {
         out.push_back(static_cast<std::uint8_t>(length));
         return;
@@ -89,37 +105,17 @@ Bytes element(TagClass tagClass, bool constructed, std::uint32_t number, std::sp
 }
 
 Bytes sequence(std::initializer_list<std::span<const std::uint8_t>> parts) {
-    std::size_t length = 0;
-    for (const auto& p : parts) length += p.size();
-    Bytes out;
-    out.reserve(headerSize(tag::Sequence, length) + length);
-    appendHeader(out, TagClass::Universal, true, tag::Sequence, length);
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
+    return constructedOf(tag::Sequence, parts);
 }
 
-Bytes sequence(const std::vector<Bytes>& parts) {
-    std::size_t length = 0;
-    for (const auto& p : parts) length += p.size();
-    Bytes out;
-    out.reserve(headerSize(tag::Sequence, length) + length);
-    appendHeader(out, TagClass::Universal, true, tag::Sequence, length);
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+Bytes sequence(const std::vector<Bytes>& parts) { return constructedOf(tag::Sequence, parts); }
 
 Bytes setOf(const std::vector<std::span<const std::uint8_t>>& elements) {
     std::vector<std::span<const std::uint8_t>> sorted = elements;
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
     });
-    std::size_t length = 0;
-    for (const auto& e : sorted) length += e.size();
-    Bytes out;
-    out.reserve(headerSize(tag::Set, length) + length);
-    appendHeader(out, TagClass::Universal, true, tag::Set, length);
-    for (const auto& e : sorted) out.insert(out.end(), e.begin(), e.end());
-    return out;
+    return constructedOf(tag::Set, sorted);
 }
 
 Bytes setOf(std::vector<Bytes> elements) {
@@ -136,12 +132,7 @@ Bytes implicitTag(std::uint32_t number, std::span<const std::uint8_t> encoded) {
     const auto content = e.content();
     if (e.indefiniteLength()) {
         Bytes out;
-        const auto lead = static_cast<std::uint8_t>(0xA0);
-        if (number < 0x1F) out.push_back(static_cast<std::uint8_t>(lead | number));
-        else {
-            out.push_back(static_cast<std::uint8_t>(lead | 0x1F));
-            appendBase128(out, number);
-        }
+        appendIdentifier(out, TagClass::Context, true, number);
         out.push_back(0x80);
         out.insert(out.end(), content.begin(), content.end());
         out.push_back(0);
