@@ -7,23 +7,15 @@
 #include "platform/Der.hpp"
 #include "platform/DerWriter.hpp"
 #include "platform/OpenSsl.hpp"
+#include "platform/tsp/detail/Asn1.hpp"
 
 namespace platform::tsp {
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string oidText(const ASN1_OBJECT* object) {
-    char text[128];
-    const int n = OBJ_obj2txt(text, sizeof text, object, 1);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof text) throw TspError("an object identifier is unreadable");
-    return text;
-}
-
-std::span<const std::uint8_t> spanOf(const ASN1_STRING* s) {
-    return {ASN1_STRING_get0_data(s), static_cast<std::size_t>(ASN1_STRING_length(s))};
-}
+using detail::oidText;
+using detail::spanOf;
 
 bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;

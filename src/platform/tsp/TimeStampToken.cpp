@@ -12,12 +12,15 @@
 #include "platform/Der.hpp"
 #include "platform/cms/SignedData.hpp"
 #include "platform/OpenSsl.hpp"
+#include "platform/tsp/detail/Asn1.hpp"
 
 namespace platform::tsp {
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using detail::oidText;
+using detail::spanOf;
 using MdPtr = std::unique_ptr<EVP_MD, CDeleter<EVP_MD_free>>;
 
 constexpr std::string_view kTstInfo = "1.2.840.113549.1.9.16.1.4";
@@ -25,17 +28,6 @@ constexpr std::string_view kSigningCertificate = "1.2.840.113549.1.9.16.2.12";
 constexpr std::string_view kSigningCertificateV2 = "1.2.840.113549.1.9.16.2.47";
 constexpr std::string_view kSha256 = "2.16.840.1.101.3.4.2.1";
 constexpr std::string_view kSha1 = "1.3.14.3.2.26";
-
-std::string oidText(const ASN1_OBJECT* object) {
-    char text[128];
-    const int n = OBJ_obj2txt(text, sizeof text, object, 1);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof text) throw TspError("an object identifier is unreadable");
-    return text;
-}
-
-std::span<const std::uint8_t> spanOf(const ASN1_STRING* s) {
-    return {ASN1_STRING_get0_data(s), static_cast<std::size_t>(ASN1_STRING_length(s))};
-}
 
 // The digest engine of a dotted hash OID; null when OpenSSL has none.
 MdPtr digestOf(std::string_view oid) {
