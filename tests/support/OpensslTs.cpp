@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <ctime>
 #include <stdexcept>
 
 #include "support/IcpPki.hpp"
@@ -20,6 +21,21 @@ std::string quoted(const std::filesystem::path& p) {
 }
 
 }  // namespace
+
+std::string tsPrintedNumber(std::string hexDigits) {
+    for (auto& c : hexDigits) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (hexDigits.size() % 2) hexDigits = "0" + hexDigits;
+    return "0x" + hexDigits;
+}
+
+std::string tsPrintedTime(std::chrono::sys_time<std::chrono::milliseconds> when) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(when));
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[64];
+    std::strftime(text, sizeof text, "%b %e %H:%M:%S %Y GMT", &tm);
+    return text;
+}
 
 TsBytes tsBytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 std::string tsTextOf(const TsBytes& bytes) { return {bytes.begin(), bytes.end()}; }

@@ -2,6 +2,7 @@
 // `openssl ts` as the peer of time-stamp tests: a time-stamp authority over
 // a TSA certificate of the PKI fixture (support/IcpPki.hpp, "tsa" mode), and
 // the query, text and verify commands.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -66,6 +67,11 @@ struct TsReplyText {
     std::string nonce;   // "0x0194..."
 };
 TsReplyText parseTsReplyText(const std::string& text);
+// A number as that text prints it ("0x01"), from the number's hex digits.
+std::string tsPrintedNumber(std::string hexDigits);
+// A time as that text prints a whole-second genTime ("Dec 27 00:50:00 2026
+// GMT"); milliseconds are dropped.
+std::string tsPrintedTime(std::chrono::sys_time<std::chrono::milliseconds> when);
 
 TsBytes tsBytesOf(const std::string& text);
 std::string tsTextOf(const TsBytes& bytes);

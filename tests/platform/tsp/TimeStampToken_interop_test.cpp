@@ -29,23 +29,6 @@ X509CertificatePtr pem(const std::filesystem::path& path) {
     return X509Certificate::fromPem(testenv::readFile(path));
 }
 
-std::string hexOf(const BigInteger& value) {
-    std::string hex = value.toHex();
-    for (auto& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (hex.size() % 2) hex = "0" + hex;
-    return "0x" + hex;
-}
-
-// As ASN1_GENERALIZEDTIME_print writes a whole-second time.
-std::string opensslTime(DateValue when) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(when));
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[64];
-    std::strftime(text, sizeof text, "%b %e %H:%M:%S %Y GMT", &tm);
-    return text;
-}
-
 class TimeStampTokenTest : public ::testing::Test {
 protected:
     testenv::OpensslTsa tsa;
@@ -62,11 +45,11 @@ TEST_F(TimeStampTokenTest, AGrantedReplyReadsAsOpensslPrintsIt) {
     const auto printed = testenv::parseTsReplyText(tsa.text(reply.encoded()));
     EXPECT_EQ(printed.status, "Granted.");
     EXPECT_EQ(token.policy(), printed.policy);
-    EXPECT_EQ(hexOf(token.serialNumber()), printed.serial);
-    EXPECT_EQ(hexOf(*token.nonce()), printed.nonce);
+    EXPECT_EQ(testenv::tsPrintedNumber(token.serialNumber().toHex()), printed.serial);
+    EXPECT_EQ(testenv::tsPrintedNumber(token.nonce()->toHex()), printed.nonce);
     EXPECT_EQ(token.imprint().hashedMessage, printed.hash);
     EXPECT_EQ(token.imprint().algorithm, oid::Sha256);
-    EXPECT_EQ(opensslTime(token.genTime()), printed.time);
+    EXPECT_EQ(testenv::tsPrintedTime(token.genTime()), printed.time);
     ASSERT_EQ(token.certificates().size(), 1u);
 
     EXPECT_NO_THROW(checkResponse(request, reply));

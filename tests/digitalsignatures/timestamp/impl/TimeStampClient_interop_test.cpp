@@ -32,22 +32,6 @@ namespace {
 
 const TsBytes kData = testenv::tsBytesOf("conteudo a carimbar");
 
-std::string hexOf(const platform::BigInteger& value) {
-    std::string hex = value.toHex();
-    for (auto& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (hex.size() % 2) hex = "0" + hex;
-    return "0x" + hex;
-}
-
-std::string opensslTime(platform::DateValue when) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(when));
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[64];
-    std::strftime(text, sizeof text, "%b %e %H:%M:%S %Y GMT", &tm);
-    return text;
-}
-
 // The message of a failed getTimeStamp.
 std::string failureOf(BouncyCastleTimeStampClient& client) {
     try {
@@ -145,9 +129,9 @@ TEST_P(ClientTransports, AGrantedStampCarriesWhatOpensslIssued) {
     const auto printed = testenv::parseTsReplyText(authority.tsa().text(testenv::tsBytesOf(authority.reply())));
     EXPECT_EQ(printed.status, "Granted.");
     ASSERT_TRUE(stamp->getNonce());
-    EXPECT_EQ(hexOf(*stamp->getNonce()), printed.nonce);
-    EXPECT_EQ(hexOf(stamp->getSerialNumber()), printed.serial);
-    EXPECT_EQ(opensslTime(stamp->getDate()), printed.time);
+    EXPECT_EQ(testenv::tsPrintedNumber(stamp->getNonce()->toHex()), printed.nonce);
+    EXPECT_EQ(testenv::tsPrintedNumber(stamp->getSerialNumber().toHex()), printed.serial);
+    EXPECT_EQ(testenv::tsPrintedTime(stamp->getDate()), printed.time);
     EXPECT_EQ(stamp->getHash(), printed.hash);
     EXPECT_EQ(stamp->getHash(), platform::digest(platform::DigestAlgorithm::SHA256, kData));
     ASSERT_EQ(stamp->getCertificates().size(), 1u);
