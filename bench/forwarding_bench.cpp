@@ -4,7 +4,6 @@
 // forwarded round trip short.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Median.hpp"
 #include "RatioReporter.hpp"
 #include "support/HostProcess.hpp"
 #include "support/TestEnv.hpp"
@@ -69,12 +69,6 @@ BENCHMARK(BM_VersionDirect)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 void BM_VersionForwarded(benchmark::State& state) { measure(state, *hosts().secondary, "forwarded"); }
 BENCHMARK(BM_VersionForwarded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 // same NSS database and answers the same frame.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Median.hpp"
 #include "RatioReporter.hpp"
 #include "support/HostProcess.hpp"
 #include "support/TestEnv.hpp"
@@ -83,12 +83,6 @@ void BM_StartToFirstReply(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartToFirstReply)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 }  // namespace
 
