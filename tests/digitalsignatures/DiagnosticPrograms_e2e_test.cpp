@@ -10,6 +10,7 @@
 
 #include "support/IcpPki.hpp"
 #include "support/LoopbackHttpServer.hpp"
+#include "support/LoopbackTcpServer.hpp"
 #include "support/OpensslOcsp.hpp"
 #include "support/OpensslTs.hpp"
 #include "support/TestEnv.hpp"
@@ -248,6 +249,113 @@ TEST(DiagnosticPrograms, ValidateCertificateRunsTheVerifiersOverTheDownloadedCha
     const auto noIssuer = run("rca-good", rcaAnchor);
     EXPECT_EQ(noIssuer.status, 3) << noIssuer.output;
     EXPECT_FALSE(has(noIssuer.output, "Verify using")) << noIssuer.output;
+}
+
+TEST(DiagnosticPrograms, TalvorTestIssuesSignsAndVerifies) {
+    testenv::TempDir dir;
+    const fs::path set = testenv::icpPki();
+    const testenv::OpensslTsa tsa;
+    // The framed TCP authority: the request arrives signed (CMS), the reply
+    // is openssl's answer to the request inside.
+    std::mutex lock;
+    testenv::LoopbackTcpServer framed(
+        [&](const std::string& frame) {
+            const std::lock_guard guard(lock);
+            testenv::writeFile(dir / "signed-request.der", testenv::LoopbackTcpServer::unframe(frame));
+            const auto opened = testenv::run("openssl cms -verify -noverify -binary -inform DER -in " +
+                                             (dir / "signed-request.der").string() + " -out " +
+                                             (dir / "inner.tsq").string());
+            if (opened.status != 0) return testenv::LoopbackTcpServer::frame(5, "");
+            return testenv::LoopbackTcpServer::frame(
+                5, testenv::tsTextOf(tsa.reply(testenv::tsBytesOf(testenv::readFile(dir / "inner.tsq")))));
+        },
+        testenv::LoopbackTcpServer::Reading::Frame);
+    testenv::writeFile(dir / "documento.txt", "documento a assinar");
+    const std::string common =
+        " --work-dir=" + dir.path().string() + " --document=documento.txt --ca-keystore=" + (dir / "ca.p12").string() +
+        " --ca-alias=ca --person-keystore=" + (dir / "person.p12").string() + " --person-alias=fulano --person-cert=" +
+        (dir / "person.der").string() + " --keystore=" + (dir / "person.p12").string() + " --request-keystore=" +
+        p12("person") + " --tsa-host-1=127.0.0.1 --tsa-host-2=127.0.0.1 --tsa-port=" + std::to_string(framed.port()) +
+        " --out=" + (dir / "signed.p7s").string() + " --signature=" + (dir / "signed.p7s").string();
+    const std::string secrets = "TALVOR_CA_PASSWORD=ca-secret TALVOR_PERSON_PASSWORD=person-secret "
+                                "TALVOR_KEYSTORE_PASSWORD=person-secret TALVOR_REQUEST_KEYSTORE_PASSWORD=" +
+                                std::string(testenv::kIcpP12Password) + " ";
+    const auto talvor = [&](const std::string& operation, const std::string& more = "") {
+        return testenv::run(secrets + program("TalvorTest") + " " + operation + common + more);
+    };
+
+    const auto ca = talvor("createCA");
+    ASSERT_EQ(ca.status, 0) << ca.output;
+    const auto info = testenv::run("openssl pkcs12 -info -nokeys -in " + (dir / "ca.p12").string() +
+                                   " -passin pass:ca-secret -out " + (dir / "ca.pem").string());
+    EXPECT_EQ(info.status, 0) << info.output;
+    const auto person = talvor("createCert");
+    ASSERT_EQ(person.status, 0) << person.output;
+    EXPECT_EQ(testenv::run("openssl pkcs12 -info -nokeys -in " + (dir / "person.p12").string() +
+                           " -passin pass:person-secret -out /dev/null").status,
+              0);
+    const auto verified = testenv::run("openssl x509 -inform DER -in " + (dir / "person.der").string() + " -out " +
+                                       (dir / "person.pem").string() + " && openssl verify -partial_chain -CAfile " +
+                                       (dir / "ca.pem").string() + " " + (dir / "person.pem").string());
+    EXPECT_EQ(verified.status, 0) << verified.output;
+
+    const auto icp = talvor("testICPBrasil");
+    EXPECT_EQ(icp.status, 0) << icp.output;
+    EXPECT_TRUE(has(icp.output, "PESSOA_FISICA\nCertificado de PF\n")) << icp.output;
+    EXPECT_TRUE(has(icp.output, "CPF             : 12345678909\n")) << icp.output;
+    EXPECT_TRUE(has(icp.output, "Emissor RG      : SSP/SP\n")) << icp.output;
+    EXPECT_TRUE(has(icp.output, "Formato         : A3\n")) << icp.output;
+    EXPECT_TRUE(has(icp.output, "Registro SINCOR : null\n")) << icp.output;
+
+    const auto signedOnce = talvor("signFile", " --external=false");
+    ASSERT_EQ(signedOnce.status, 0) << signedOnce.output;
+    EXPECT_TRUE(has(signedOnce.output, "Validacao da primeira assinatura : true\n")) << signedOnce.output;
+    const auto checked = testenv::run("openssl cms -verify -cades -binary -inform DER -purpose any -partial_chain -in " +
+                                      (dir / "signed.p7s").string() + " -content " + (dir / "documento.txt").string() +
+                                      " -CAfile " + (dir / "ca.pem").string() + " -out /dev/null");
+    EXPECT_EQ(checked.status, 0) << checked.output;
+    const auto printed = testenv::run("openssl cms -cmsout -print -inform DER -in " + (dir / "signed.p7s").string());
+    EXPECT_TRUE(has(printed.output, "id-smime-aa-timeStampToken")) << printed.output;
+
+    const auto ret = talvor("validatePKCS7");
+    EXPECT_EQ(ret.status, 0) << ret.output;
+    EXPECT_TRUE(has(ret.output, "ret = true\n")) << ret.output;
+    testenv::writeFile(dir / "documento.txt", "outro documento");
+    const auto changed = talvor("validatePKCS7");
+    EXPECT_EQ(changed.status, 1) << changed.output;
+    EXPECT_TRUE(has(changed.output, "ret = false\n")) << changed.output;
+
+    EXPECT_EQ(talvor("signFile", " --external=maybe").status, 2);
+    EXPECT_EQ(talvor("signFile", " --tsa-port=99999").status, 2);
+}
+
+TEST(DiagnosticPrograms, Base64EncodingTestSignsAndCompares) {
+    const auto result = testenv::run(withPassword(program("Base64EncodingTest") + " --keystore=" + p12("person")));
+    ASSERT_EQ(result.status, 0) << result.output;
+    for (const char* line : {"Assinatura : [B@", "Texto em Base64 : VGV4dG8gZGUgZXhlbXBsbyBlbSBCYXNlNjQ\n",
+                             "Revert : Texto revertido\n", "Resultado comparacao : true\n", "Texto Exemplo : VGFsdm9y\n"})
+        EXPECT_TRUE(has(result.output, line)) << line << "\n" << result.output;
+
+    // The URL-safe signature verifies with openssl over the fixed attribute set.
+    const std::string label = "Assinatura Base64 : ";
+    const auto at = result.output.find(label);
+    ASSERT_NE(at, std::string::npos) << result.output;
+    std::string signature = result.output.substr(at + label.size());
+    signature = signature.substr(0, signature.find('\n'));
+    EXPECT_EQ(signature.find_first_of("+/="), std::string::npos) << signature;
+    testenv::TempDir dir;
+    for (char& c : signature) c = c == '-' ? '+' : c == '_' ? '/' : c;
+    while (signature.size() % 4 != 0) signature += '=';
+    testenv::writeFile(dir / "sig.b64", signature + "\n");
+    testenv::writeFile(dir / "attrs.b64",
+                       "MUswGAYJKoZIhvcNAQkDMQsGCSqGSIb3DQEHATAvBgkqhkiG9w0BCQQxIgQgVZrq0IJk1XldOQlxjN0Fq9SVcuhP5VWQ7vMaiKCP3/0=\n");
+    const auto d = dir.path().string() + "/";
+    const auto verified = testenv::run("openssl base64 -d -A -in " + d + "sig.b64 -out " + d + "sig && openssl base64 -d -in " + d +
+                                       "attrs.b64 -out " + d + "attrs && openssl x509 -in " +
+                                       (testenv::icpPki() / "person.pem").string() + " -pubkey -noout -out " + d +
+                                       "pub.pem && openssl dgst -sha256 -verify " + d + "pub.pem -signature " + d + "sig " + d + "attrs");
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    EXPECT_EQ(testenv::run(program("Base64EncodingTest") + " --keystore=" + p12("person") + " --keystore-password=1").status, 2);
 }
 
 }  // namespace
