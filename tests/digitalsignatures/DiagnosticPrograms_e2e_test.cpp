@@ -8,6 +8,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/cms/Attribute.hpp"
+#include "platform/cms/SignedData.hpp"
+#include "platform/cms/SignerInfo.hpp"
 #include "support/IcpPki.hpp"
 #include "support/LoopbackHttpServer.hpp"
 #include "support/LoopbackTcpServer.hpp"
@@ -30,6 +33,26 @@ std::string makeP12(const testenv::TempDir& dir, const std::string& name, const 
                                    testenv::kIcpP12Password + " -out " + out);
     if (made.status != 0) throw std::runtime_error(made.output);
     return out;
+}
+// The signature time-stamp token of a package's first signer, verified by
+// `openssl ts -verify` over that signer's signature value.
+testenv::CommandResult verifyFirstSignerToken(const std::string& package, const testenv::OpensslTsa& tsa,
+                                              const testenv::TempDir& dir) {
+    const auto bytes = testenv::tsBytesOf(package);
+    const auto view = platform::cms::SignedDataView::read(bytes);
+    const auto signer = view.signerInfo(0);
+    if (!signer.unsignedAttributes()) return {1, "no unsigned attributes"};
+    for (const auto& element : signer.unsignedAttributes()->children()) {
+        const auto attribute = platform::cms::Attribute::read(element);
+        if (attribute.type != platform::cms::oid::SignatureTimeStampToken) continue;
+        const auto signature = signer.signature();
+        testenv::writeFile(dir / "signature.bin", std::string(signature.begin(), signature.end()));
+        return testenv::opensslTsVerify(attribute.values.at(0),
+                                        "-token_in -data " + (dir / "signature.bin").string() + " -CAfile " +
+                                            (tsa.pki() / "root.pem").string() + " -untrusted " +
+                                            (tsa.pki() / "issuing.pem").string());
+    }
+    return {1, "no time-stamp token"};
 }
 // The store password of the PKI, given as a user gives it.
 std::string withPassword(const std::string& command) {
@@ -179,6 +202,8 @@ TEST(DiagnosticPrograms, TestPKCS7VerifiesAndSigns) {
                                           (dir / (operation + ".p7s")).string());
         EXPECT_TRUE(has(printed.output, "id-smime-aa-timeStampToken")) << printed.output;
         EXPECT_TRUE(has(printed.output, "sha1")) << printed.output;
+        const auto token = verifyFirstSignerToken(testenv::readFile(dir / (operation + ".p7s")), tsa.tsa(), dir);
+        EXPECT_EQ(token.status, 0) << operation << token.output;
         EXPECT_EQ(verify(operation + ".p7s", anchors).status, 0);
     }
     // No token, no package.
@@ -316,6 +341,8 @@ TEST(DiagnosticPrograms, TalvorTestIssuesSignsAndVerifies) {
     EXPECT_EQ(checked.status, 0) << checked.output;
     const auto printed = testenv::run("openssl cms -cmsout -print -inform DER -in " + (dir / "signed.p7s").string());
     EXPECT_TRUE(has(printed.output, "id-smime-aa-timeStampToken")) << printed.output;
+    const auto token = verifyFirstSignerToken(testenv::readFile(dir / "signed.p7s"), tsa, dir);
+    EXPECT_EQ(token.status, 0) << token.output;
 
     const auto ret = talvor("validatePKCS7");
     EXPECT_EQ(ret.status, 0) << ret.output;
