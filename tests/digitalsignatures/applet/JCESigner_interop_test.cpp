@@ -18,6 +18,7 @@
 #include "platform/keystore/pkcs12/Pkcs12KeyStore.hpp"
 #include "support/IcpPki.hpp"
 #include "support/LoopbackHttpServer.hpp"
+#include "support/NssDb.hpp"
 #include "support/OpensslTs.hpp"
 #include "support/TestEnv.hpp"
 
@@ -158,6 +159,29 @@ TEST_F(SoftwareSigner, PackagesFromAPkcs12FilePassOpenssl) {
     // The first signer travels unchanged.
     EXPECT_EQ(textOf(view.signerInfos()[0].raw()), textOf(platform::cms::SignedDataView::read(package).signerInfos()[0].raw()));
     EXPECT_NE(cmsPrint(both).find("id-smime-aa-signingCertificateV2"), std::string::npos);
+}
+
+TEST_F(SoftwareSigner, TheWindowsStoreTypeIsThePersonalNssStore) {
+    testenv::TempDir home;
+    testenv::nssCreate(home / ".pki" / "nssdb");
+    testenv::nssImportP12(home / ".pki" / "nssdb", testenv::icpPki() / "person.p12");
+    const char* before = std::getenv("HOME");
+    const std::string saved = before ? before : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    platform::PropertiesTable properties;
+    setAll(properties, {{JCESigner::KEY_STORE_TYPE, "Windows-MY"}, {JCESigner::JCE_PROVIDER_TYPE, ""}});
+    JCESigner signer;
+    signer.setProperties(properties);
+    signer.initialize(std::nullopt);
+    if (before) ::setenv("HOME", saved.c_str(), 1);
+    else ::unsetenv("HOME");
+    ASSERT_EQ(signer.getAllKeyCertificates().count("person"), 1u);
+    testing::internal::CaptureStdout();
+    const Bytes package = signer.signAndGenerateCMSPackage(bytesOf(content), "person", std::nullopt, false, false);
+    // An empty provider name leaves the CAdES signer's own.
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Utilizando PROVIDER : BC\n"), std::string::npos);
+    const auto r = opensslVerify(package);
+    EXPECT_EQ(r.status, 0) << r.output;
 }
 
 TEST_F(SoftwareSigner, TimestampFlagNamesTheRtPolicyWithoutAToken) {
