@@ -5,7 +5,6 @@
 
 #include "digitalsignatures/crypt/CrypterException.hpp"
 #include "digitalsignatures/crypt/CrypterOperation.hpp"
-#include "platform/Random.hpp"
 
 namespace digitalsignatures::crypt {
 
@@ -14,10 +13,7 @@ namespace {
 int defaultBits(platform::KeyAlgorithm algorithm) { return algorithm == platform::KeyAlgorithm::EC ? 256 : 2048; }
 
 platform::KeyPair generate(KeyPairType type, std::optional<std::string_view> seed) {
-    const bool seeded = isUsableSeed(seed);
-    if (seeded) {
-        platform::random::addSeed(std::span(reinterpret_cast<const std::uint8_t*>(seed->data()), seed->size()));
-    }
+    const bool seeded = addUsableSeed(seed);
     const platform::KeyAlgorithm algorithm = getKeyAlgorithm(type);
     try {
         return platform::generateKeyPair(algorithm, seeded ? AsyncCrypter::DEFAULT_KEY_SIZE : defaultBits(algorithm));
@@ -43,16 +39,6 @@ std::optional<KeyPairType> typeOf(const platform::KeyPair& pair) {
     return std::nullopt;
 }
 
-template <class Key>
-std::vector<std::uint8_t> run(const Key& key, CrypterOperation::Mode mode, std::span<const std::uint8_t> data,
-                              Crypter::Seed seed) {
-    try {
-        return CrypterOperation(std::cref(key), mode, data, seed).execute();
-    } catch (...) {
-        throw CrypterException(std::current_exception());
-    }
-}
-
 }  // namespace
 
 AsyncCrypter::AsyncCrypter(KeyPairType type, std::optional<std::string_view> seed)
@@ -62,12 +48,12 @@ AsyncCrypter::AsyncCrypter(platform::KeyPair keyPair) : keyPair_(std::move(keyPa
 
 std::vector<std::uint8_t> AsyncCrypter::decrypt(std::span<const std::uint8_t> data, Seed seed) const {
     if (!keyPair_.publicKey) throw CrypterException(std::make_exception_ptr(std::logic_error("Public key is null")));
-    return run(*keyPair_.publicKey, CrypterOperation::Mode::DECRYPT, data, seed);
+    return runOperation(std::cref(*keyPair_.publicKey), CrypterOperation::Mode::DECRYPT, data, seed);
 }
 
 std::vector<std::uint8_t> AsyncCrypter::encrypt(std::span<const std::uint8_t> data, Seed seed) const {
     if (!keyPair_.privateKey) throw CrypterException(std::make_exception_ptr(std::logic_error("Private key is null")));
-    return run(*keyPair_.privateKey, CrypterOperation::Mode::ENCRYPT, data, seed);
+    return runOperation(std::cref(*keyPair_.privateKey), CrypterOperation::Mode::ENCRYPT, data, seed);
 }
 
 std::optional<std::string_view> AsyncCrypter::getAlgorithm() const {

@@ -14,11 +14,23 @@ namespace digitalsignatures::crypt {
 
 bool isUsableSeed(std::optional<std::string_view> seed) noexcept { return seed && !platform::ascii::isBlank(*seed); }
 
-std::vector<std::uint8_t> CrypterOperation::execute() const {
-    if (isUsableSeed(seed_)) {
-        platform::random::addSeed(
-            std::span(reinterpret_cast<const std::uint8_t*>(seed_->data()), seed_->size()));  // untrimmed
+bool addUsableSeed(std::optional<std::string_view> seed) {
+    if (!isUsableSeed(seed)) return false;
+    platform::random::addSeed(std::span(reinterpret_cast<const std::uint8_t*>(seed->data()), seed->size()));
+    return true;
+}
+
+std::vector<std::uint8_t> runOperation(CrypterOperation::Key key, CrypterOperation::Mode mode,
+                                       std::span<const std::uint8_t> data, std::optional<std::string_view> seed) {
+    try {
+        return CrypterOperation(key, mode, data, seed).execute();
+    } catch (...) {
+        throw CrypterException(std::current_exception());
     }
+}
+
+std::vector<std::uint8_t> CrypterOperation::execute() const {
+    addUsableSeed(seed_);
     const auto direction =
         mode_ == Mode::ENCRYPT ? platform::cipher::Direction::Encrypt : platform::cipher::Direction::Decrypt;
     try {

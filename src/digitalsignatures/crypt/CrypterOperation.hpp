@@ -66,5 +66,12 @@ constexpr int getMode(CrypterOperation::Mode mode) { return platform::enums::row
 
 // Present and not blank, the test every seed of the crypters passes.
 bool isUsableSeed(std::optional<std::string_view> seed) noexcept;
+// Mixes a usable seed, untrimmed, into the random source; true when it did.
+bool addUsableSeed(std::optional<std::string_view> seed);
+
+// One operation as a crypter runs it: every failure, a CrypterException of
+// the operation's own included, is a CrypterException with it as cause.
+std::vector<std::uint8_t> runOperation(CrypterOperation::Key key, CrypterOperation::Mode mode,
+                                       std::span<const std::uint8_t> data, std::optional<std::string_view> seed);
 
 }  // namespace digitalsignatures::crypt

@@ -4,7 +4,6 @@
 
 #include "digitalsignatures/crypt/CrypterException.hpp"
 #include "digitalsignatures/crypt/CrypterOperation.hpp"
-#include "platform/Random.hpp"
 #include "platform/keys/Cipher.hpp"
 
 namespace digitalsignatures::crypt {
@@ -12,9 +11,7 @@ namespace digitalsignatures::crypt {
 namespace {
 
 platform::SecretKey generate(KeyType type, std::optional<std::string_view> seed) {
-    if (isUsableSeed(seed)) {
-        platform::random::addSeed(std::span(reinterpret_cast<const std::uint8_t*>(seed->data()), seed->size()));
-    }
+    addUsableSeed(seed);
     try {
         return platform::cipher::generateKey(getAlgorithm(type));
     } catch (const platform::Exception&) {
@@ -29,15 +26,6 @@ std::optional<KeyType> typeOf(const platform::SecretKey& key) {
     return std::nullopt;
 }
 
-std::vector<std::uint8_t> run(const platform::SecretKey& key, CrypterOperation::Mode mode,
-                              std::span<const std::uint8_t> data, Crypter::Seed seed) {
-    try {
-        return CrypterOperation(std::cref(key), mode, data, seed).execute();
-    } catch (...) {
-        throw CrypterException(std::current_exception());
-    }
-}
-
 }  // namespace
 
 SyncCrypter::SyncCrypter(KeyType type, std::optional<std::string_view> seed)
@@ -46,11 +34,11 @@ SyncCrypter::SyncCrypter(KeyType type, std::optional<std::string_view> seed)
 SyncCrypter::SyncCrypter(platform::SecretKey key) : key_(std::move(key)), keyType_(typeOf(key_)) {}
 
 std::vector<std::uint8_t> SyncCrypter::decrypt(std::span<const std::uint8_t> data, Seed seed) const {
-    return run(key_, CrypterOperation::Mode::DECRYPT, data, seed);
+    return runOperation(std::cref(key_), CrypterOperation::Mode::DECRYPT, data, seed);
 }
 
 std::vector<std::uint8_t> SyncCrypter::encrypt(std::span<const std::uint8_t> data, Seed seed) const {
-    return run(key_, CrypterOperation::Mode::ENCRYPT, data, seed);
+    return runOperation(std::cref(key_), CrypterOperation::Mode::ENCRYPT, data, seed);
 }
 
 std::optional<std::string_view> SyncCrypter::getAlgorithm() const {
