@@ -27,6 +27,11 @@ CommandLine::CommandLine(int argc, const char* const* argv, std::initializer_lis
     parse(1, argc, argv, names);
 }
 
+CommandLine::CommandLine(int argc, const char* const* argv, std::initializer_list<std::string_view> names,
+                         Repeating repeating) {
+    parse(1, argc, argv, names, repeating.names);
+}
+
 CommandLine::CommandLine(int argc, const char* const* argv, std::initializer_list<std::string_view> operations,
                          std::initializer_list<std::string_view> names) {
     int first = 1;
@@ -40,7 +45,8 @@ CommandLine::CommandLine(int argc, const char* const* argv, std::initializer_lis
     parse(first, argc, argv, names);
 }
 
-void CommandLine::parse(int first, int argc, const char* const* argv, std::initializer_list<std::string_view> names) {
+void CommandLine::parse(int first, int argc, const char* const* argv, std::initializer_list<std::string_view> names,
+                        std::initializer_list<std::string_view> repeating) {
     for (int i = first; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const auto eq = arg.find('=');
@@ -49,9 +55,20 @@ void CommandLine::parse(int first, int argc, const char* const* argv, std::initi
         const std::string_view name = arg.substr(2, eq - 2);
         if (std::find(names.begin(), names.end(), name) == names.end())
             throw UsageError("unknown setting --" + std::string(name));
-        if (!values_.emplace(std::string(name), std::string(arg.substr(eq + 1))).second)
+        const std::string value(arg.substr(eq + 1));
+        if (std::find(repeating.begin(), repeating.end(), name) != repeating.end()) {
+            values_.emplace(std::string(name), value);
+            repeated_[std::string(name)].push_back(value);
+        } else if (!values_.emplace(std::string(name), value).second) {
             throw UsageError("setting --" + std::string(name) + " given twice");
+        }
     }
+}
+
+std::vector<std::string> CommandLine::getAll(std::string_view name) const {
+    if (const auto it = repeated_.find(name); it != repeated_.end()) return it->second;
+    if (auto value = get(name)) return {*value};
+    return {};
 }
 
 std::optional<std::string> CommandLine::get(std::string_view name) const {

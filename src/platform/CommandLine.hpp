@@ -1,7 +1,7 @@
 #pragma once
 // The command line of a console program: every setting is --name=value.
-// A name the program does not know, a name given twice, or anything that is
-// not a setting is a UsageError. runConsoleProgram() turns failures into the
+// A name the program does not know, a name given twice (unless the program
+// lets it repeat), or anything that is not a setting is a UsageError. runConsoleProgram() turns failures into the
 // report and the exit status.
 #include <functional>
 #include <initializer_list>
@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Secret.hpp"
 
@@ -24,6 +25,12 @@ class CommandLine {
 public:
     // argv[0] is the program; the rest are settings among `names`.
     CommandLine(int argc, const char* const* argv, std::initializer_list<std::string_view> names);
+    // Settings among `names` of which those in `repeating` may be given
+    // more than once (read them with getAll).
+    struct Repeating {
+        std::initializer_list<std::string_view> names;
+    };
+    CommandLine(int argc, const char* const* argv, std::initializer_list<std::string_view> names, Repeating repeating);
     // PROGRAM [OPERATION] --name=value ...: a first word that is not a
     // setting must be one of `operations`.
     CommandLine(int argc, const char* const* argv, std::initializer_list<std::string_view> operations,
@@ -35,6 +42,8 @@ public:
     std::optional<std::string> get(std::string_view name) const;
     // UsageError "missing --name=..." when the setting was not given.
     std::string require(std::string_view name) const;
+    // Every value of a setting, in the order given.
+    std::vector<std::string> getAll(std::string_view name) const;
     // A file or folder setting; a relative path is taken as given.
     std::string path(std::string_view name) const { return require(name); }
 
@@ -47,10 +56,12 @@ public:
     Secret requireSecret(std::string_view name) const;
 
 private:
-    void parse(int first, int argc, const char* const* argv, std::initializer_list<std::string_view> names);
+    void parse(int first, int argc, const char* const* argv, std::initializer_list<std::string_view> names,
+               std::initializer_list<std::string_view> repeating = {});
 
     std::optional<std::string> operation_;
     std::map<std::string, std::string, std::less<>> values_;
+    std::map<std::string, std::vector<std::string>, std::less<>> repeated_;
 };
 
 // Exit statuses of a console program.

@@ -30,6 +30,16 @@ TEST(CommandLine, Refusals) {
         EXPECT_THROW(parse(args), UsageError) << args.front();
 }
 
+TEST(CommandLine, RepeatableSettingKeepsItsOrder) {
+    std::vector<const char*> args{"program", "--in=b", "--out=x", "--in=a", "--in=b"};
+    const CommandLine line(static_cast<int>(args.size()), args.data(), {"in", "out"}, CommandLine::Repeating{{"in"}});
+    EXPECT_EQ(line.getAll("in"), (std::vector<std::string>{"b", "a", "b"}));
+    EXPECT_EQ(line.getAll("out"), (std::vector<std::string>{"x"}));
+    EXPECT_TRUE(line.getAll("none").empty());
+    args.push_back("--out=y");
+    EXPECT_THROW(CommandLine(static_cast<int>(args.size()), args.data(), {"in", "out"}, CommandLine::Repeating{{"in"}}), UsageError);
+}
+
 TEST(CommandLine, ExitStatuses) {
     EXPECT_EQ(platform::runConsoleProgram("p", "p", [] { return 0; }), 0);
     EXPECT_EQ(platform::runConsoleProgram("p", "p", [] { return 1; }), 1);

@@ -1,0 +1,332 @@
+#include "digitalsignatures/util/P7SValidatorUtil.hpp"
+#include "digitalsignatures/util/P7sUtil.hpp"
+
+#include <gtest/gtest.h>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "digitalsignatures/cert/CertificateException.hpp"
+#include "digitalsignatures/sign/SignaturePolicyIdentifierAttribute.hpp"
+#include "digitalsignatures/sign/SigningCertificateAttribute.hpp"
+#include "platform/cms/SignedData.hpp"
+#include "platform/keys/SoftwarePrivateKey.hpp"
+#include "platform/tsp/TimeStampMessages.hpp"
+#include "support/IcpPki.hpp"
+#include "support/OpensslTs.hpp"
+#include "support/ParamNames.hpp"
+#include "support/TestEnv.hpp"
+
+using namespace digitalsignatures::util;
+using digitalsignatures::sign::SignaturePolicyIdentifierAttribute;
+using digitalsignatures::sign::SigningCertificateAttribute;
+namespace cms = platform::cms;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+Bytes bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+std::string textOf(const Bytes& b) { return {b.begin(), b.end()}; }
+
+platform::ossl::EvpPkeyPtr pemKey(const std::filesystem::path& path) {
+    const std::string pem = testenv::readFile(path);
+    platform::ossl::BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    return platform::ossl::EvpPkeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+}
+
+platform::X509CertificatePtr pkiCert(const std::string& name) {
+    return platform::X509Certificate::fromDer(testenv::icpDer(name));
+}
+
+// 2030-01-15 10:20:30 UTC, within the fixture certificates' validity.
+const platform::DateValue kWhen = platform::DateValue(std::chrono::milliseconds(1894702830000LL));
+// Before the fixture certificates were made.
+const platform::DateValue kBefore = platform::DateValue(std::chrono::milliseconds(1709658429000LL));
+
+// A CRL of the issuing CA, told apart by its lastUpdate.
+Bytes crlOf(int lastUpdateOffsetDays) {
+    const auto issuer = pkiCert("issuing");
+    const auto key = pemKey(testenv::icpPki() / "issuing.key");
+    std::unique_ptr<X509_CRL, decltype(&X509_CRL_free)> crl(X509_CRL_new(), X509_CRL_free);
+    X509_CRL_set_version(crl.get(), 1);
+    X509_CRL_set_issuer_name(crl.get(), X509_get_subject_name(issuer->native()));
+    std::unique_ptr<ASN1_TIME, decltype(&ASN1_TIME_free)> last(X509_time_adj_ex(nullptr, -lastUpdateOffsetDays, 0, nullptr),
+                                                               ASN1_TIME_free);
+    std::unique_ptr<ASN1_TIME, decltype(&ASN1_TIME_free)> next(X509_time_adj_ex(nullptr, 30, 0, nullptr), ASN1_TIME_free);
+    X509_CRL_set1_lastUpdate(crl.get(), last.get());
+    X509_CRL_set1_nextUpdate(crl.get(), next.get());
+    EXPECT_GT(X509_CRL_sign(crl.get(), key.get(), EVP_sha256()), 0);
+    unsigned char* out = nullptr;
+    const int n = i2d_X509_CRL(crl.get(), &out);
+    Bytes der(out, out + n);
+    OPENSSL_free(out);
+    return der;
+}
+
+enum class Policy { None, RB21, RT21, RB23, RT23 };
+
+std::vector<cms::Attribute> policyAttributes(Policy policy) {
+    switch (policy) {
+        case Policy::None: return {};
+        case Policy::RB21: return {SignaturePolicyIdentifierAttribute::getPolicyIdentifierAttributeV21RB()};
+        case Policy::RT21: return {SignaturePolicyIdentifierAttribute::getPolicyIdentifierAttributeV21RT()};
+        case Policy::RB23: return {SignaturePolicyIdentifierAttribute::getPolicyIdentifierAttributeV23RB_V2()};
+        case Policy::RT23: return {SignaturePolicyIdentifierAttribute::getPolicyIdentifierAttributeV23RT_V2()};
+    }
+    return {};
+}
+
+enum class Stamp { None, Token, Garbage, OtherSignature };
+
+class P7sTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testenv::writeFile(dir / "chain.pem", testenv::readFile(testenv::icpPki() / "issuing.pem") +
+                                                  testenv::readFile(testenv::icpPki() / "root.pem"));
+        testenv::writeFile(dir / "content.bin", content);
+    }
+
+    // One of our signers (the person's key) under a policy, with a stamp.
+    Bytes ours(Policy policy, Stamp stamp = Stamp::None, const std::vector<Bytes>& crls = {},
+               platform::DateValue when = kWhen, const std::string& signer = "person") {
+        const auto cert = pkiCert(signer);
+        const platform::SoftwarePrivateKey key(pemKey(testenv::icpPki() / (signer + ".key")));
+        cms::SignerSpec spec;
+        spec.certificate = cert;
+        spec.signingTime = when;
+        spec.signedAttributes = policyAttributes(policy);
+        spec.signedAttributes.push_back(SigningCertificateAttribute::getSigningCertificateV24CADESAttribute(*cert));
+        cms::SignedDataBuilder builder;
+        builder.setContent(bytesOf(content));
+        const Bytes signerInfo = builder.addSigner(spec, key);
+        builder.addCertificate(*cert);
+        builder.addCertificate(*pkiCert("issuing"));
+        for (const auto& crl : crls) builder.addCrl(crl);
+        if (stamp != Stamp::None) {
+            const auto view = cms::SignerInfoView::read(signerInfo);
+            Bytes token;
+            if (stamp == Stamp::Garbage) {
+                token = {0x30, 0x03, 0x02, 0x01, 0x01};
+            } else {
+                const Bytes over = stamp == Stamp::Token ? view.signature() : bytesOf("another signature");
+                const auto reply = tsa().reply(testenv::opensslTsQuery(textOf(over), "-sha256 -cert"));
+                token = platform::tsp::TimeStampResponse::read(reply).token()->encoded();
+            }
+            builder.replaceSignerInfo(
+                0, view.withAddedUnsignedAttribute({std::string(cms::oid::SignatureTimeStampToken), {token}}));
+        }
+        return builder.encode();
+    }
+
+    const testenv::OpensslTsa& tsa() {
+        static const testenv::OpensslTsa instance;
+        return instance;
+    }
+
+    Bytes opensslSign(const std::string& options) {
+        const auto pki = testenv::icpPki();
+        auto r = testenv::run("openssl cms -sign -binary -outform DER -in " + (dir / "content.bin").string() +
+                              " -signer " + (pki / "company.pem").string() + " -inkey " +
+                              (pki / "company.key").string() + " " + options + " -out " + (dir / "os.der").string());
+        EXPECT_EQ(r.status, 0) << r.output;
+        return bytesOf(testenv::readFile(dir / "os.der"));
+    }
+
+    // The same package with one more CRL.
+    static Bytes withCrl(const Bytes& package, const Bytes& crl) {
+        const auto view = cms::SignedDataView::read(package);
+        cms::SignedDataBuilder builder;
+        if (view.content()) builder.setContent(*view.content());
+        builder.addAllFrom(view);
+        builder.addCrl(crl);
+        return builder.encode();
+    }
+
+    testenv::TempDir dir;
+    const std::string content = std::string("conteudo assinado\n\x00\xff", 20);
+};
+
+TEST_F(P7sTest, MergedPackageVerifiesInOpensslWithEverySignerAndEveryCrl) {
+    const Bytes crl1 = crlOf(1), crl2 = crlOf(2), crl3 = crlOf(3);
+    const Bytes a = ours(Policy::RB21, Stamp::None, {crl1});
+    const Bytes b = withCrl(opensslSign("-nodetach -cades"), crl2);
+    const Bytes c = withCrl(opensslSign(""), crl3);  // detached
+    const Bytes merged = P7sUtil::mergeP7s(bytesOf(content), {a, b, c, a});
+
+    const auto view = cms::SignedDataView::read(merged);
+    ASSERT_TRUE(view.content());
+    EXPECT_EQ(textOf(*view.content()), content);
+    EXPECT_EQ(view.signerInfos().size(), 4u);  // the repeated input's signer stays
+    std::vector<Bytes> crls;
+    for (const auto& e : view.crls()) crls.emplace_back(e.raw().begin(), e.raw().end());
+    EXPECT_EQ(crls, (std::vector<Bytes>{crl1, crl2, crl3}));
+    // person, issuing, company: each certificate once.
+    EXPECT_EQ(view.certificates().size(), 3u);
+
+    testenv::writeFile(dir / "m.der", textOf(merged));
+    auto r = testenv::run("openssl cms -verify -binary -inform DER -in " + (dir / "m.der").string() + " -CAfile " +
+                          (dir / "chain.pem").string() + " -out " + (dir / "out.bin").string() + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(testenv::readFile(dir / "out.bin"), content);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(P7SValidatorUtil::validateP7S(merged).getSignatures()[i].isValid());
+}
+
+TEST_F(P7sTest, MergeRefusesWhatIsNoSignedData) {
+    EXPECT_THROW(P7sUtil::mergeP7s(bytesOf(content), {}), cms::CmsError);
+    EXPECT_ANY_THROW(P7sUtil::mergeP7s(bytesOf(content), {ours(Policy::RB21), bytesOf("not a package")}));
+}
+
+struct ValidationCase {
+    std::string name;
+    Policy policy;
+    Stamp stamp;
+    bool detached;          // the package without its content
+    bool passContent;       // the content given beside it
+    bool tampered;          // other content given
+    bool early;             // signed before the certificate's validity
+    bool valid;
+    bool timestamped;
+    bool tokenRead;
+    bool signatureValid;
+};
+
+class P7sValidationTest : public P7sTest, public ::testing::WithParamInterface<ValidationCase> {};
+
+TEST_P(P7sValidationTest, ReportsEachSigner) {
+    const auto& c = GetParam();
+    Bytes package = ours(c.policy, c.stamp, {}, c.early ? kBefore : kWhen);
+    if (c.detached) {
+        const auto view = cms::SignedDataView::read(package);
+        cms::SignedDataBuilder builder;
+        builder.setDetachedContent(bytesOf(content));
+        builder.addAllFrom(view);
+        package = builder.encode();
+    }
+    const Bytes other = bytesOf("outro conteudo");
+    const Bytes given = bytesOf(content);
+    const auto result =
+        c.tampered ? P7SValidatorUtil::validateP7S(package, std::span<const std::uint8_t>(other))
+        : c.passContent ? P7SValidatorUtil::validateP7S(package, std::span<const std::uint8_t>(given))
+                        : P7SValidatorUtil::validateP7S(package);
+    ASSERT_EQ(result.getSignatures().size(), 1u);
+    const auto& sig = result.getSignatures()[0];
+    EXPECT_EQ(sig.isValid(), c.valid);
+    EXPECT_EQ(sig.isTimestamped(), c.timestamped);
+    EXPECT_EQ(sig.getTimestampToken().has_value(), c.tokenRead);
+    EXPECT_EQ(sig.isSignatureValid(), c.signatureValid);
+    ASSERT_TRUE(sig.getCertificate());
+    EXPECT_EQ(sig.getCertificate()->getEncoded(), testenv::icpDer("person"));
+    EXPECT_FALSE(sig.isCertificateRevoked());
+    EXPECT_EQ(sig.getSigningDate(), std::optional(c.early ? kBefore : kWhen));
+    EXPECT_EQ(sig.getPolitica().has_value(), c.policy != Policy::None);
+    if (c.stamp == Stamp::Token) {
+        EXPECT_TRUE(sig.getTimestampCertificate());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, P7sValidationTest,
+    ::testing::Values(
+        //               name, policy, stamp, detached, passContent, tampered, early, valid, timestamped, tokenRead, signatureValid
+        ValidationCase{"rb21", Policy::RB21, Stamp::None, false, false, false, false, true, false, false, true},
+        ValidationCase{"rb23", Policy::RB23, Stamp::None, false, false, false, false, true, false, false, true},
+        ValidationCase{"noPolicy", Policy::None, Stamp::None, false, false, false, false, true, false, false, false},
+        ValidationCase{"rt21Unstamped", Policy::RT21, Stamp::None, false, false, false, false, true, false, false, false},
+        ValidationCase{"rt21Stamped", Policy::RT21, Stamp::Token, false, false, false, false, true, true, true, true},
+        ValidationCase{"rt23Stamped", Policy::RT23, Stamp::Token, false, false, false, false, true, true, true, true},
+        ValidationCase{"rtGarbageToken", Policy::RT21, Stamp::Garbage, false, false, false, false, true, true, false, false},
+        ValidationCase{"rtTokenOverOtherSignature", Policy::RT21, Stamp::OtherSignature, false, false, false, false, true, true, true, false},
+        ValidationCase{"detachedAlone", Policy::RB21, Stamp::None, true, false, false, false, false, false, false, false},
+        ValidationCase{"detachedWithContent", Policy::RB21, Stamp::None, true, true, false, false, true, false, false, true},
+        ValidationCase{"otherContent", Policy::RB21, Stamp::None, true, false, true, false, false, false, false, false},
+        ValidationCase{"signedBeforeCertificate", Policy::RB21, Stamp::None, false, false, false, true, false, false, false, false}),
+    testenv::caseName);
+
+TEST_F(P7sTest, PolicyFieldsAndNames) {
+    const auto result = P7SValidatorUtil::validateP7S(ours(Policy::RB21));
+    const auto& politica = *result.getSignatures()[0].getPolitica();
+    EXPECT_EQ(politica.getId(), std::optional<std::string>("2.16.76.1.7.1.1.2.1"));
+    EXPECT_EQ(politica.getUrlMachineCode(),
+              std::optional<std::string>("http://politicas.icpbrasil.gov.br/PA_AD_RB_v2_1.der"));
+    EXPECT_EQ(politica.getHash(),
+              std::optional<std::string>("#dd57c98a4313bc1398ce6543d3802458957cf716ae3294ec4d8c26251291e6c1"));
+
+    PoliticaICPBrasil p;
+    p.setName("qualquer");
+    EXPECT_EQ(p.getName(), "N/A");
+    p.setId("2.16.76.1.7.1.1.2.1");
+    EXPECT_EQ(p.getName(), "AD-RB - Assinatura Digital Referência Básica v2.1");
+    p.setId("2.16.76.1.7.1.2.2.3");
+    EXPECT_EQ(p.getName(), "AD-RT - Assinatura Digital Referência de Tempo v2.3");
+    p.setId("2.16.76.1.7.1.3.2.1");  // AD-RV: not a policy the report judges
+    EXPECT_EQ(p.getName(), "N/A");
+}
+
+TEST_F(P7sTest, SignerWithoutCertificateIsInvalidAndTheRestIsRead) {
+    const Bytes package = ours(Policy::RB21);
+    const auto view = cms::SignedDataView::read(package);
+    cms::SignedDataBuilder builder;
+    builder.setContent(bytesOf(content));
+    builder.addSignerInfo(view.signerInfos()[0].raw());
+    const auto result = P7SValidatorUtil::validateP7S(builder.encode());
+    const auto& sig = result.getSignatures()[0];
+    EXPECT_FALSE(sig.isValid());
+    EXPECT_FALSE(sig.getCertificate());
+    EXPECT_EQ(sig.getSigningDate(), std::optional(kWhen));
+    EXPECT_TRUE(sig.getPolitica());
+    EXPECT_FALSE(sig.getCertificateICPBrasilPF());
+}
+
+TEST_F(P7sTest, CompanyCertificateIsNoPersonsView) {
+    testenv::writeFile(dir / "c.der", textOf(opensslSign("-nodetach")));
+    const auto result = P7SValidatorUtil::validateP7S(bytesOf(testenv::readFile(dir / "c.der")));
+    EXPECT_TRUE(result.getSignatures()[0].isValid());
+    EXPECT_THROW(result.getSignatures()[0].getCertificateICPBrasilPF(), digitalsignatures::cert::CertificateException);
+}
+
+// The console programs: settings, exit statuses and the report byte for byte.
+TEST_F(P7sTest, ConsolePrograms) {
+    const auto bin = testenv::binaryDir();
+    const auto merge = (bin / "P7sUtil").string();
+    const auto validate = "TZ=UTC " + (bin / "P7SValidatorUtil").string();
+    testenv::writeFile(dir / "a.p7s", textOf(ours(Policy::RB21)));
+    testenv::writeFile(dir / "b.p7s", textOf(ours(Policy::RT21, Stamp::Garbage)));
+    testenv::writeFile(dir / "company.p7s", textOf(ours(Policy::None, Stamp::None, {}, kWhen, "company")));
+
+    auto r = testenv::run(merge + " --content=" + (dir / "content.bin").string() + " --signature=" +
+                          (dir / "a.p7s").string() + " --signature=" + (dir / "b.p7s").string() +
+                          " --signature=" + (dir / "company.p7s").string() + " --out=" + (dir / "m.p7s").string() +
+                          " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    r = testenv::run(validate + " --signature=" + (dir / "m.p7s").string() + " 2>/dev/null");
+    EXPECT_EQ(r.status, 1);  // the AD-RT signer's token does not count
+    EXPECT_EQ(r.output, testenv::readFile(testenv::fixturesDir() / "p7s" / "report.txt"));
+
+    r = testenv::run(validate + " --signature=" + (dir / "a.p7s").string() + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.output;
+
+    struct Failure {
+        std::string arguments;
+        int status;
+    };
+    for (const auto& f : std::vector<Failure>{
+             {merge + " --content=" + (dir / "content.bin").string() + " --out=" + (dir / "x").string(), 2},
+             {merge + " --content=" + (dir / "content.bin").string() + " --signature=" +
+                  (dir / "content.bin").string() + " --out=" + (dir / "x").string(),
+              3},
+             {validate + " --signature=" + (dir / "content.bin").string(), 3},
+             {validate + " --signature=" + (dir / "missing").string(), 3},
+             {validate + " --signature=a --signature=b", 2},
+             {validate, 2},
+         }) {
+        r = testenv::run(f.arguments + " 2>&1");
+        EXPECT_EQ(r.status, f.status) << f.arguments << "\n" << r.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+}
+
+}  // namespace
