@@ -5,10 +5,13 @@
 #include <openssl/err.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <iostream>
 #include <typeinfo>
 
+#include "digitalsignatures/sign/ExternalSignatureCMSSignedDataGenerator.hpp"
+#include "digitalsignatures/sign/ExternalSignatureSignerInfoGenerator.hpp"
 #include "digitalsignatures/sign/SignaturePolicyIdentifierAttribute.hpp"
 #include "digitalsignatures/sign/SignerException.hpp"
 #include "digitalsignatures/sign/SigningCertificateAttribute.hpp"
@@ -465,6 +468,53 @@ std::vector<Signature> BouncyCastlePKCS7Signer::getSignatures(std::span<const st
             out.push_back(std::move(report));
         }
         return out;
+    });
+}
+
+namespace {
+
+// The two-step flow's own generator, attributes and digest: SHA-512 and
+// rsaEncryption whatever cryptAlg says, the 2.3 policy of the parameters.
+ExternalSignatureSignerInfoGenerator twoStepSigner(const PKCS7SignatureParameters& parameters,
+                                                   const platform::X509Certificate& certificate) {
+    ExternalSignatureSignerInfoGenerator generator(std::string(platform::oidOf(platform::DigestAlgorithm::SHA512)),
+                                                   std::string(platform::cms::oid::RsaEncryption));
+    generator.setCertificate(platform::X509Certificate::fromDer(certificate.getEncoded()));
+    const bool stamped = parameters.getTimeStampClient() != nullptr || parameters.isUseTimestamp();
+    generator.setsAttr(std::vector<platform::cms::Attribute>{
+        stamped && !parameters.isUseTimestampForADRB()
+            ? SignaturePolicyIdentifierAttribute::getPolicyIdentifierAttributeV23RT_V2()
+            : SignaturePolicyIdentifierAttribute::getPolicyIdentifierAttributeV23RB_V2()});
+    return generator;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BouncyCastlePKCS7Signer::getBytesToSign(std::optional<platform::DateValue> date,
+                                                                  std::span<const std::uint8_t> data,
+                                                                  const platform::X509Certificate& certificate) const {
+    return reportStyle([&] {
+        if (!parameters_) throw SignerException("no signature parameters");
+        auto generator = twoStepSigner(*parameters_, certificate);
+        return generator.getBytesToSignOfContent(platform::cms::oid::Data, data, date);
+    });
+}
+
+std::vector<std::uint8_t> BouncyCastlePKCS7Signer::generateCMSPackage(std::optional<platform::DateValue> date,
+                                                                      std::span<const std::uint8_t> data,
+                                                                      const platform::X509Certificate& certificate,
+                                                                      std::span<const std::uint8_t> signature) const {
+    return reportStyle([&] {
+        if (!parameters_) throw SignerException("no signature parameters");
+        auto generator = twoStepSigner(*parameters_, certificate);
+        generator.getBytesToSignOfContent(platform::cms::oid::Data, data, date);
+        // Not verified here: a wrong signature makes a package that fails to verify.
+        generator.setSignedBytes(Bytes(signature.begin(), signature.end()));
+        ExternalSignatureCMSSignedDataGenerator package;
+        const std::array<platform::X509CertificatePtr, 1> certificates{generator.getCertificate()};
+        package.addSignerInf(std::move(generator));
+        package.addCertificatesAndCRLs(certificates);
+        return package.generate(data, true);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "digitalsignatures/sign/PKCS7SignatureParameters.hpp"
 #include "digitalsignatures/sign/PKCS7Signer.hpp"
 #include "platform/BigInteger.hpp"
+#include "platform/DateText.hpp"
+#include "platform/X509Certificate.hpp"
 
 namespace digitalsignatures::sign::impl {
 
@@ -40,6 +43,22 @@ public:
     std::vector<std::uint8_t> cosign(std::span<const std::uint8_t> cms, std::span<const std::uint8_t> data,
                                      const store::AliasPtr& alias) const;
     std::vector<Signature> getSignatures(std::span<const std::uint8_t> cms) const override;
+    // Two-step signing with a key outside the library. Step one: the DER SET
+    // of signed attributes (contentType, signingTime, messageDigest and
+    // SigningCertificateV2 under SHA-512, the AD-RB or, with a time stamp
+    // asked for and not for AD-RB, the AD-RT 2.3 policy) that the key must
+    // sign with SHA512withRSA. Step two: the attached package around that
+    // signature, the certificate alone beside it. Both steps rebuild the
+    // attributes, so both need the same date, content, certificate and
+    // parameters; an absent date is now in each call. No time stamp is
+    // requested. A date outside 1950-2049 is a SignerException.
+    std::vector<std::uint8_t> getBytesToSign(std::optional<platform::DateValue> date,
+                                             std::span<const std::uint8_t> data,
+                                             const platform::X509Certificate& certificate) const;
+    std::vector<std::uint8_t> generateCMSPackage(std::optional<platform::DateValue> date,
+                                                 std::span<const std::uint8_t> data,
+                                                 const platform::X509Certificate& certificate,
+                                                 std::span<const std::uint8_t> signature) const;
     // A new package with one signer per alias of the parameters.
     std::vector<std::uint8_t> sign(std::span<const std::uint8_t> data) const override;
     // The package with a signature time stamp on each signer whose
