@@ -232,6 +232,12 @@ TEST_F(StoreModel, JcaStoreKeepsEachKeyUnderItsAliasPassword) {
         file.seekg(0);
         JCAStore trimmed(type);
         EXPECT_THROW(trimmed.read(&file, "loja"), StoreException);
+        // One altered byte.
+        std::string altered = file.str();
+        altered[altered.size() / 2] ^= 0x01;
+        std::istringstream alteredFile(altered);
+        JCAStore tampered(type);
+        EXPECT_THROW(tampered.read(&alteredFile, " loja "), StoreException);
 
         EXPECT_TRUE(again.remove(alias("Open")));
         EXPECT_EQ(again.get(alias("open"), StoreEntryType::PRIVATE_KEY), nullptr);

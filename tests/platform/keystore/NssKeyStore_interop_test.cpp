@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/Exception.hpp"
 #include "platform/X509Certificate.hpp"
 #include "platform/keystore/KeyStoreError.hpp"
@@ -54,6 +56,13 @@ TEST_F(NssStore, ListsCertificatesAndKeyEntries) {
     ASSERT_NE(cert, nullptr);
     std::string der = testenv::readFile(tmp / "a.der");
     EXPECT_EQ(cert->getEncoded(), std::vector<std::uint8_t>(der.begin(), der.end()));
+
+    // The personal store is read-only here.
+    EXPECT_THROW(store.setCertificateEntry("Carol", cert), platform::KeyStoreError);
+    EXPECT_THROW(store.deleteEntry("Bob"), platform::KeyStoreError);
+    std::ostringstream out;
+    EXPECT_THROW(store.storeTo(out, nullptr), platform::KeyStoreError);
+    EXPECT_EQ(store.size(), 2u);
 }
 
 TEST_F(NssStore, SignaturesVerifyWithOpenssl) {
