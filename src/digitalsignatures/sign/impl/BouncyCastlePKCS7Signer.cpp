@@ -222,17 +222,21 @@ std::vector<X509*> certificatesOf(const Package& package) {
     return out;
 }
 
-// The first value of the attribute, looked up in the signed attributes
-// first, then (when asked) in the unsigned ones; its DER, absent when none.
-std::optional<Bytes> attributeValue(CMS_SignerInfo* signer, int nid, bool unsignedToo) {
-    X509_ATTRIBUTE* attribute = nullptr;
-    if (const int i = CMS_signed_get_attr_by_NID(signer, nid, -1); i >= 0) attribute = CMS_signed_get_attr(signer, i);
-    else if (const int j = unsignedToo ? CMS_unsigned_get_attr_by_NID(signer, nid, -1) : -1; j >= 0)
-        attribute = CMS_unsigned_get_attr(signer, j);
+// The DER of an attribute's first value; absent for no attribute.
+std::optional<Bytes> firstValue(X509_ATTRIBUTE* attribute) {
     if (attribute == nullptr) return std::nullopt;
     const ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(attribute, 0);
     if (value == nullptr) throw CmsError("an attribute without a value");
     return platform::ossl::encode(value, i2d_ASN1_TYPE, "i2d_ASN1_TYPE");
+}
+
+// The first value of the attribute, looked up in the signed attributes
+// first, then (when asked) in the unsigned ones; its DER, absent when none.
+std::optional<Bytes> attributeValue(CMS_SignerInfo* signer, int nid, bool unsignedToo) {
+    if (const int i = CMS_signed_get_attr_by_NID(signer, nid, -1); i >= 0) return firstValue(CMS_signed_get_attr(signer, i));
+    if (const int j = unsignedToo ? CMS_unsigned_get_attr_by_NID(signer, nid, -1) : -1; j >= 0)
+        return firstValue(CMS_unsigned_get_attr(signer, j));
+    return std::nullopt;
 }
 
 // A signing time in either of its encodings.
@@ -247,8 +251,15 @@ Bytes signatureValueOf(CMS_SignerInfo* signer) {
     return {value->data, value->data + value->length};
 }
 
-std::optional<platform::tsp::TimeStampToken> tokenOf(CMS_SignerInfo* signer) {
-    const auto value = attributeValue(signer, NID_id_smime_aa_timeStampToken, true);
+// The signer's time-stamp token: the report's lookup (signed attributes,
+// then unsigned), or only the unsigned attributes, where a signer's own
+// time stamp sits.
+std::optional<platform::tsp::TimeStampToken> tokenOf(CMS_SignerInfo* signer, bool signedToo) {
+    const int nid = NID_id_smime_aa_timeStampToken;
+    std::optional<Bytes> value;
+    if (signedToo) value = attributeValue(signer, nid, true);
+    else if (const int i = CMS_unsigned_get_attr_by_NID(signer, nid, -1); i >= 0)
+        value = firstValue(CMS_unsigned_get_attr(signer, i));
     if (!value) return std::nullopt;
     return platform::tsp::TimeStampToken::read(*value);
 }
@@ -414,7 +425,7 @@ bool BouncyCastlePKCS7Signer::verify(std::span<const std::uint8_t> data, std::sp
             valid = std::ranges::equal(std::span(content.data, static_cast<std::size_t>(content.length)), data);
 
         // The first signer's time stamp: a token over its signature value.
-        if (const auto token = tokenOf(signers.front())) {
+        if (const auto token = tokenOf(signers.front(), false)) {
             const Bytes value = signatureValueOf(signers.front());
             try {
                 platform::tsp::verifyToken(*token, {.data = value, .certificates = {}, .trustAnchors = std::nullopt});
@@ -441,7 +452,7 @@ std::vector<Signature> BouncyCastlePKCS7Signer::getSignatures(std::span<const st
         std::vector<Signature> out;
         for (CMS_SignerInfo* signer : signersOf(package)) {
             Signature report;
-            if (const auto token = tokenOf(signer))
+            if (const auto token = tokenOf(signer, true))
                 report.setTimeStamp(timestamp::impl::BouncyCastleTimeStampHelper::toTimeStamp(&*token));
             report.setDate(signingTimeOf(signer, true));
             X509* found = nullptr;

@@ -13,6 +13,7 @@
 #include "digitalsignatures/store/PasswordAlias.hpp"
 #include "digitalsignatures/util/AssertionFailedException.hpp"
 #include "digitalsignatures/util/RequiredException.hpp"
+#include "platform/DerWriter.hpp"
 #include "platform/Providers.hpp"
 #include "platform/cms/SignedData.hpp"
 #include "support/IcpPki.hpp"
@@ -347,6 +348,28 @@ TEST_F(CadesSigner, VerifyTable) {
                                  "-token_in -data " + quoted(dir / "sig.bin") + " -CAfile " +
                                      quoted(tsa.pki() / "root.pem") + " -untrusted " + quoted(tsa.pki() / "issuing.pem"));
     EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(CadesSigner, VerifyLooksForTheTimeStampOnlyInTheUnsignedAttributes) {
+    // A signature-time-stamp attribute among the signed attributes is signed
+    // content, not the signer's time stamp: verify does not read it.
+    const auto entry = std::dynamic_pointer_cast<const store::PrivateKeyEntry>(p12Entry("person"));
+    ASSERT_TRUE(entry);
+    platform::cms::SignedDataBuilder builder;
+    builder.setContent(bytesOf(content));
+    platform::cms::SignerSpec spec;
+    spec.certificate = entry->getChain()->front();
+    spec.signedAttributes.push_back({std::string(platform::cms::oid::SignatureTimeStampToken), {platform::der::null()}});
+    builder.addSigner(spec, *entry->getValue());
+    for (const auto& certificate : *entry->getChain()) builder.addCertificate(*certificate);
+    const Bytes package = builder.encode();
+
+    BouncyCastlePKCS7Signer signer(parameters({"person"}));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(signer.verify(bytesOf(content), package));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // The reports look in the signed attributes too, and find no token there.
+    EXPECT_THROW(signer.getSignatures(package), SignerException);
 }
 
 TEST_F(CadesSigner, ReportsOfOpensslPackages) {
