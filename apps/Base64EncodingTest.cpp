@@ -1,10 +1,14 @@
 // Base64 variants, a raw RSA signature over a fixed signed-attribute set,
 // and the digest of a fixed text.
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <iostream>
 #include <sstream>
 #include <string_view>
 
+#include "digitalsignatures/sign/PKCS7SignatureParameters.hpp"
+#include "digitalsignatures/sign/impl/BouncyCastlePKCS7Signer.hpp"
 #include "digitalsignatures/store/utils/StoreUtils.hpp"
 #include "platform/CommandLine.hpp"
 #include "platform/DigestAlgorithm.hpp"
@@ -60,6 +64,15 @@ int main(int argc, char** argv) {
                       << platform::base64::encode(platform::digest(platform::DigestAlgorithm::SHA256, bytesOf(DIGEST_TEXT)),
                                                   Layout::Standard)
                       << std::endl;
+
+            auto parameters = std::make_shared<digitalsignatures::sign::PKCS7SignatureParameters>();
+            parameters->setCryptAlg("SHA256WITHRSA");
+            const digitalsignatures::sign::impl::BouncyCastlePKCS7Signer signer(parameters);
+            const auto bytesToSign = signer.getBytesToSign(
+                std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()), bytesOf("A"),
+                *entry->getChain()->front());
+            std::cout << "Byte array Size : " << bytesToSign.size() << '\n'
+                      << "Digest to Sign : " << platform::base64::encode(bytesToSign, Layout::Standard) << std::endl;
             return same ? platform::EXIT_DONE : 1;
         });
 }

@@ -163,14 +163,24 @@ bool signFile(const platform::CommandLine& settings, bool external) {
     auto parameters = std::make_shared<sign::PKCS7SignatureParameters>(std::vector<store::AliasPtr>{alias}, store);
     parameters->setUseTimestamp(false);
     parameters->setUseTimestampForADRB(false);
+    std::vector<std::uint8_t> package;
     if (external) {
-        // The two-step signer is not part of this build.
-        throw platform::UsageError("signFile --external=true needs the two-step signer; use --external=false");
+        // Two steps, as with a key outside the library: both need the same signing time.
+        parameters->setCryptAlg("SHA512WithRSA");
+        const sign::impl::BouncyCastlePKCS7Signer twoStep(parameters);
+        const auto entry = StoreUtils::getPrivateKeyEntry(*store, alias->getName(), password.view());
+        const auto& certificate = *entry->getChain()->front();
+        const auto time = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+        const auto toSign = twoStep.getBytesToSign(time, content, certificate);
+        const auto signature = entry->getValue()->sign(platform::SignatureScheme::SHA512_RSA, toSign);
+        package = twoStep.generateCMSPackage(time, content, certificate, signature);
+        std::cout << "Primeira assinatura OK" << std::endl;
+    } else {
+        parameters->setCryptAlg("SHA256WITHRSA");
+        parameters->setTimeStampClient(client);
+        package = sign::impl::BouncyCastlePKCS7Signer(parameters).sign(content);
     }
-    parameters->setCryptAlg("SHA256WITHRSA");
-    parameters->setTimeStampClient(client);
     const sign::impl::BouncyCastlePKCS7Signer signer(parameters);
-    const auto package = signer.sign(content);
     const bool verified = signer.verify(content, package);
     std::cout << "Validacao da primeira assinatura : " << (verified ? "true" : "false") << std::endl;
     writeAll(settings.path("out"), package);

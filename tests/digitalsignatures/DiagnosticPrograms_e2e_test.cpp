@@ -344,6 +344,16 @@ TEST(DiagnosticPrograms, TalvorTestIssuesSignsAndVerifies) {
     const auto token = verifyFirstSignerToken(testenv::readFile(dir / "signed.p7s"), tsa, dir);
     EXPECT_EQ(token.status, 0) << token.output;
 
+    // Two steps (the default), no time stamp on this path.
+    const auto twoStep = talvor("");
+    ASSERT_EQ(twoStep.status, 0) << twoStep.output;
+    EXPECT_TRUE(has(twoStep.output, "Primeira assinatura OK\nValidacao da primeira assinatura : true\n")) << twoStep.output;
+    const auto twoStepChecked = testenv::run("openssl cms -verify -cades -binary -inform DER -purpose any -partial_chain -in " +
+                                             (dir / "signed.p7s").string() + " -CAfile " + (dir / "ca.pem").string() +
+                                             " -out " + (dir / "content.out").string());
+    EXPECT_EQ(twoStepChecked.status, 0) << twoStepChecked.output;
+    EXPECT_EQ(testenv::readFile(dir / "content.out"), "documento a assinar");
+
     const auto ret = talvor("validatePKCS7");
     EXPECT_EQ(ret.status, 0) << ret.output;
     EXPECT_TRUE(has(ret.output, "ret = true\n")) << ret.output;
@@ -362,6 +372,8 @@ TEST(DiagnosticPrograms, Base64EncodingTestSignsAndCompares) {
     for (const char* line : {"Assinatura : [B@", "Texto em Base64 : VGV4dG8gZGUgZXhlbXBsbyBlbSBCYXNlNjQ\n",
                              "Revert : Texto revertido\n", "Resultado comparacao : true\n", "Texto Exemplo : VGFsdm9y\n"})
         EXPECT_TRUE(has(result.output, line)) << line << "\n" << result.output;
+    EXPECT_TRUE(has(result.output, "\nDigest to Sign : ")) << result.output;
+    EXPECT_FALSE(has(result.output, "Byte array Size : 0\n")) << result.output;
 
     // The URL-safe signature verifies with openssl over the fixed attribute set.
     const std::string label = "Assinatura Base64 : ";
@@ -383,6 +395,21 @@ TEST(DiagnosticPrograms, Base64EncodingTestSignsAndCompares) {
                                        "pub.pem && openssl dgst -sha256 -verify " + d + "pub.pem -signature " + d + "sig " + d + "attrs");
     EXPECT_EQ(verified.status, 0) << verified.output;
     EXPECT_EQ(testenv::run(program("Base64EncodingTest") + " --keystore=" + p12("person") + " --keystore-password=1").status, 2);
+}
+
+TEST(DiagnosticPrograms, ExternalSignTestWrapsAnOutsideSignature) {
+    testenv::TempDir dir;
+    const auto made = testenv::run(withPassword(program("ExternalSignTest") + " --keystore=" + p12("person") +
+                                                " --out=" + (dir / "external.p7s").string()));
+    ASSERT_EQ(made.status, 0) << made.output;
+    testenv::writeFile(dir / "chain.pem", testenv::readFile(testenv::icpPki() / "issuing.pem") +
+                                              testenv::readFile(testenv::icpPki() / "root.pem"));
+    const auto checked = testenv::run("openssl cms -verify -binary -inform DER -purpose any -in " +
+                                      (dir / "external.p7s").string() + " -CAfile " + (dir / "chain.pem").string() +
+                                      " -out " + (dir / "content.out").string());
+    EXPECT_EQ(checked.status, 0) << checked.output;
+    EXPECT_EQ(testenv::readFile(dir / "content.out"), "XPTO");
+    EXPECT_EQ(testenv::run(program("ExternalSignTest") + " --keystore=" + p12("person")).status, 2);
 }
 
 }  // namespace
