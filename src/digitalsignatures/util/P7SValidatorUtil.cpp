@@ -1,6 +1,8 @@
 #include "digitalsignatures/util/P7SValidatorUtil.hpp"
 
+#include <array>
 #include <exception>
+#include <memory>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -10,6 +12,8 @@
 #include <openssl/ts.h>
 #include <openssl/x509v3.h>
 
+#include "digitalsignatures/cert/impl/CRLCertificateVerifier.hpp"
+#include "digitalsignatures/cert/impl/OCSPCertificateVerifier.hpp"
 #include "digitalsignatures/util/BouncyCastleProviderHelper.hpp"
 #include "platform/CommandLine.hpp"
 #include "platform/Der.hpp"
@@ -140,15 +144,41 @@ platform::X509CertificatePtr signerCertificate(const cms::SignedDataView& packag
     return nullptr;
 }
 
+platform::X509CertificatePtr issuerOf(const cms::SignedDataView& package, const platform::X509Certificate& certificate) {
+    for (const der::Element& choice : package.certificates()) {
+        if (!choice.isSequence()) continue;
+        auto candidate = platform::X509Certificate::fromDer(choice.raw());
+        if (X509_check_issued(candidate->native(), certificate.native()) == X509_V_OK) return candidate;
+    }
+    return nullptr;
+}
+
+void checkRevocation(const cms::SignedDataView& package, FileValidationResultSignature& sig,
+                     const digitalsignatures::cert::CertificateVerifier& revocation) {
+    const auto issuer = issuerOf(package, *sig.getCertificate());
+    if (!issuer) return;
+    try {
+        const std::array<platform::X509CertificatePtr, 2> chain{sig.getCertificate(), issuer};
+        const bool good = revocation.verify(chain);
+        sig.setCertificateRevoked(!good);
+        sig.setRevocationChecked(true);
+    } catch (const std::exception&) {
+        // Could not be checked: the report says so.
+    }
+}
+
 FileValidationResultSignature validateSigner(std::span<const std::uint8_t> bytes, const cms::SignedDataView& package,
-                                             std::size_t index,
-                                             std::optional<std::span<const std::uint8_t>> content) {
+                                             std::size_t index, std::optional<std::span<const std::uint8_t>> content,
+                                             const digitalsignatures::cert::CertificateVerifier* revocation) {
     FileValidationResultSignature sig;
     sig.setValid(true);
     try {
         const auto signer = package.signerInfo(index);
         sig.setCertificate(signerCertificate(package, signer));
-        if (sig.getCertificate()) sig.setCertificateRevoked(false);
+        if (sig.getCertificate()) {
+            sig.setCertificateRevoked(false);
+            if (revocation != nullptr) checkRevocation(package, sig, *revocation);
+        }
         readSignedAttributes(signer, sig);
         readTimeStamps(signer, sig);
         if (!sig.getCertificate()) {
@@ -196,11 +226,17 @@ FileValidationResult P7SValidatorUtil::validateP7S(std::span<const std::uint8_t>
 
 FileValidationResult P7SValidatorUtil::validateP7S(std::span<const std::uint8_t> signature,
                                                    std::optional<std::span<const std::uint8_t>> content) {
+    return validateP7S(signature, content, nullptr);
+}
+
+FileValidationResult P7SValidatorUtil::validateP7S(std::span<const std::uint8_t> signature,
+                                                   std::optional<std::span<const std::uint8_t>> content,
+                                                   const cert::CertificateVerifier* revocation) {
     BouncyCastleProviderHelper::ensureRegistered();
     const auto package = cms::SignedDataView::read(signature);
     FileValidationResult result;
     for (std::size_t i = 0; i < package.signerInfos().size(); ++i)
-        result.getSignatures().push_back(validateSigner(signature, package, i, content));
+        result.getSignatures().push_back(validateSigner(signature, package, i, content, revocation));
     return result;
 }
 
@@ -229,13 +265,22 @@ void P7SValidatorUtil::printReport(const FileValidationResult& result, std::ostr
 }
 
 int P7SValidatorUtil::main(int argc, const char* const* argv) {
-    return platform::runConsoleProgram("P7SValidatorUtil", "P7SValidatorUtil --signature=FILE [--content=FILE]", [&] {
-        const platform::CommandLine line(argc, argv, {"signature", "content"});
+    return platform::runConsoleProgram(
+        "P7SValidatorUtil", "P7SValidatorUtil --signature=FILE [--content=FILE] [--check-revocation=crl|ocsp]", [&] {
+        const platform::CommandLine line(argc, argv, {"signature", "content", "check-revocation"});
+        std::unique_ptr<cert::CertificateVerifier> revocation;
+        if (const auto kind = line.get("check-revocation")) {
+            if (*kind == "crl") revocation = std::make_unique<cert::impl::CRLCertificateVerifier>();
+            else if (*kind == "ocsp") revocation = std::make_unique<cert::impl::OCSPCertificateVerifier>();
+            else throw platform::UsageError("--check-revocation takes crl or ocsp");
+        }
         const Bytes signature = readFile(line.require("signature"));
         std::optional<Bytes> content;
         if (const auto path = line.get("content")) content = readFile(*path);
-        const auto result = content ? validateP7S(signature, std::span<const std::uint8_t>(*content))
-                                    : validateP7S(signature);
+        const auto result =
+            validateP7S(signature,
+                        content ? std::optional<std::span<const std::uint8_t>>(*content) : std::nullopt,
+                        revocation.get());
         printReport(result, std::cout);
         std::cout.flush();
         for (const auto& sig : result.getSignatures())

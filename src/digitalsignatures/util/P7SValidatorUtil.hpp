@@ -4,6 +4,7 @@
 #include <ostream>
 #include <span>
 
+#include "digitalsignatures/cert/CertificateVerifier.hpp"
 #include "digitalsignatures/util/FileValidationResult.hpp"
 
 namespace digitalsignatures::util {
@@ -23,11 +24,18 @@ public:
     static FileValidationResult validateP7S(std::span<const std::uint8_t> signature);
     static FileValidationResult validateP7S(std::span<const std::uint8_t> signature,
                                             std::optional<std::span<const std::uint8_t>> content);
+    // With a revocation verifier (CRL or OCSP), each signer certificate whose
+    // issuer the package carries is checked: true is "not revoked", false
+    // "revoked"; a check that cannot run leaves it unchecked.
+    static FileValidationResult validateP7S(std::span<const std::uint8_t> signature,
+                                            std::optional<std::span<const std::uint8_t>> content,
+                                            const cert::CertificateVerifier* revocation);
 
     // The Portuguese report of a result, one line per finding.
     static void printReport(const FileValidationResult& result, std::ostream& out);
 
-    // P7SValidatorUtil --signature=F [--content=F]: prints the report; exit
+    // P7SValidatorUtil --signature=F [--content=F] [--check-revocation=crl|ocsp]:
+    // prints the report; exit
     // 0 when every signature is valid, 1 when one is not, 2 usage, 3 when
     // the file cannot be read or is no SignedData.
     static int main(int argc, const char* const* argv);

@@ -8,14 +8,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <sstream>
 
 #include "digitalsignatures/cert/CertificateException.hpp"
+#include "digitalsignatures/cert/impl/CRLCertificateVerifier.hpp"
 #include "digitalsignatures/sign/SignaturePolicyIdentifierAttribute.hpp"
 #include "digitalsignatures/sign/SigningCertificateAttribute.hpp"
 #include "platform/cms/SignedData.hpp"
 #include "platform/keys/SoftwarePrivateKey.hpp"
 #include "platform/tsp/TimeStampMessages.hpp"
 #include "support/IcpPki.hpp"
+#include "support/LoopbackHttpServer.hpp"
 #include "support/OpensslTs.hpp"
 #include "support/ParamNames.hpp"
 #include "support/TestEnv.hpp"
@@ -321,12 +325,63 @@ TEST_F(P7sTest, ConsolePrograms) {
              {validate + " --signature=" + (dir / "content.bin").string(), 3},
              {validate + " --signature=" + (dir / "missing").string(), 3},
              {validate + " --signature=a --signature=b", 2},
+             {validate + " --signature=" + (dir / "a.p7s").string() + " --check-revocation=ldap", 2},
              {validate, 2},
          }) {
         r = testenv::run(f.arguments + " 2>&1");
         EXPECT_EQ(r.status, f.status) << f.arguments << "\n" << r.output;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+}
+
+// A revocation verifier answers the report's revocation line; a package
+// without the issuer leaves it unchecked.
+TEST_F(P7sTest, RevocationCheckedWithTheCrlVerifier) {
+    std::vector<std::uint8_t> crl;
+    std::mutex lock;
+    testenv::LoopbackHttpServer server([&](const testenv::HttpRequestSeen&) {
+        const std::lock_guard guard(lock);
+        return testenv::LoopbackHttpServer::response(200, textOf(crl));
+    });
+    const auto set = testenv::icpRevocationPki(server.url(""));
+    {
+        const std::lock_guard guard(lock);
+        crl = testenv::icpRevocationCrl(set, "rca");
+    }
+    const auto ca = platform::X509Certificate::fromDer(bytesOf(testenv::readFile(set / "rca.der")));
+    const auto signedBy = [&](const std::string& name, bool withIssuer) {
+        const auto cert = platform::X509Certificate::fromDer(bytesOf(testenv::readFile(set / (name + ".der"))));
+        const platform::SoftwarePrivateKey key(pemKey(set / (name + ".key")));
+        cms::SignerSpec spec;
+        spec.certificate = cert;
+        spec.signingTime = kWhen;
+        spec.signedAttributes = policyAttributes(Policy::RB21);
+        cms::SignedDataBuilder builder;
+        builder.setContent(bytesOf(content));
+        builder.addSigner(spec, key);
+        builder.addCertificate(*cert);
+        if (withIssuer) builder.addCertificate(*ca);
+        return builder.encode();
+    };
+    const digitalsignatures::cert::impl::CRLCertificateVerifier verifier;
+    const auto check = [&](const Bytes& package) {
+        return P7SValidatorUtil::validateP7S(package, std::nullopt, &verifier).getSignatures().at(0);
+    };
+    const auto good = check(signedBy("rca-good", true));
+    EXPECT_TRUE(good.isRevocationChecked());
+    EXPECT_FALSE(good.isCertificateRevoked());
+    EXPECT_TRUE(good.isSignatureValid());
+    const auto revoked = check(signedBy("rca-revoked", true));
+    EXPECT_TRUE(revoked.isRevocationChecked());
+    EXPECT_TRUE(revoked.isCertificateRevoked());
+    EXPECT_FALSE(revoked.isSignatureValid());
+    std::ostringstream report;
+    FileValidationResult one;
+    one.setSignatures({revoked});
+    P7SValidatorUtil::printReport(one, report);
+    EXPECT_NE(report.str().find("\nA certificado utilizado para assinatura estava REVOGADO no momento da assinatura\n"),
+              std::string::npos);
+    EXPECT_FALSE(check(signedBy("rca-good", false)).isRevocationChecked());
 }
 
 }  // namespace
