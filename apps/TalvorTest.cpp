@@ -47,20 +47,6 @@ constexpr std::string_view USAGE =
     "(secrets: --keystore-password-file, --request-keystore-password-file, --ca-password-file, "
     "--person-password-file or TALVOR_<NAME>)";
 
-std::vector<std::uint8_t> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw platform::IoError("cannot read " + path);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) throw platform::IoError("cannot read " + path);
-    return bytes;
-}
-
-void writeAll(const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw platform::IoError("cannot write " + path);
-}
-
 // The key and chain under the alias, in a new PKCS#12 file.
 void writeStore(const cert::PrivateKeyHolder& holder, const std::string& alias, const platform::Secret& password,
                 const std::string& path) {
@@ -114,11 +100,11 @@ void createCert(const platform::CommandLine& settings) {
     const auto holder = cert::impl::BouncyCastleCertificateBuilder::getInstance().build(request);
     writeStore(holder, settings.require("person-alias"), settings.requireSecret("PERSON_PASSWORD"),
                settings.path("person-keystore"));
-    writeAll(settings.path("person-cert"), holder.getChain().front()->getEncoded());
+    platform::writeFileBytes(settings.path("person-cert"), holder.getChain().front()->getEncoded());
 }
 
 void testICPBrasil(const platform::CommandLine& settings) {
-    const auto certificate = util::SecurityUtils::getCertificateFromFile(readAll(settings.path("person-cert")),
+    const auto certificate = util::SecurityUtils::getCertificateFromFile(platform::readFileBytes(settings.path("person-cert")),
                                                                          cert::CertificateType::X509);
     const auto icp = cert::ext::icpbrasil::ICPBrasilHelper::getCertificadoICPBrasil(certificate);
     std::cout << platform::enums::name(icp->getTipoPessoa()) << '\n';
@@ -126,8 +112,8 @@ void testICPBrasil(const platform::CommandLine& settings) {
 }
 
 bool validatePKCS7(const platform::CommandLine& settings) {
-    const auto content = readAll(document(settings));
-    const auto signature = readAll(settings.path("signature"));
+    const auto content = platform::readFileBytes(document(settings));
+    const auto signature = platform::readFileBytes(settings.path("signature"));
     const sign::impl::BouncyCastlePKCS7Signer signer(std::make_shared<sign::PKCS7SignatureParameters>());
     const bool ret = signer.verify(content, signature);
     std::cout << "ret = " << (ret ? "true" : "false") << std::endl;
@@ -135,7 +121,7 @@ bool validatePKCS7(const platform::CommandLine& settings) {
 }
 
 bool signFile(const platform::CommandLine& settings, bool external) {
-    const auto content = readAll(document(settings));
+    const auto content = platform::readFileBytes(document(settings));
     const auto password = settings.requireSecret("KEYSTORE_PASSWORD");
     const auto store = StoreUtils::readFile(store::KeyStoreType::PKCS12, settings.path("keystore"), password.view());
     const auto aliases = store->aliases();
@@ -183,7 +169,7 @@ bool signFile(const platform::CommandLine& settings, bool external) {
     const sign::impl::BouncyCastlePKCS7Signer signer(parameters);
     const bool verified = signer.verify(content, package);
     std::cout << "Validacao da primeira assinatura : " << (verified ? "true" : "false") << std::endl;
-    writeAll(settings.path("out"), package);
+    platform::writeFileBytes(settings.path("out"), package);
     return verified;
 }
 

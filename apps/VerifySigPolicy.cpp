@@ -12,10 +12,7 @@ int main(int argc, char** argv) {
     return platform::runConsoleProgram("VerifySigPolicy", "VerifySigPolicy --policy=FILE", [&] {
         const platform::CommandLine settings(argc, argv, {"policy"});
         const std::string path = settings.path("policy");
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw platform::IoError("cannot read " + path);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-        if (in.bad()) throw platform::IoError("cannot read " + path);
+        const std::vector<std::uint8_t> bytes = platform::readFileBytes(path);
 
         platform::der::Reader reader(bytes);
         const platform::der::Element first = reader.next();

@@ -6,6 +6,7 @@
 #include <openssl/cms.h>
 #include <openssl/x509.h>
 
+#include "BenchCertificate.hpp"
 #include "RatioReporter.hpp"
 #include "digitalsignatures/sign/impl/BouncyCastlePKCS7Signer.hpp"
 #include "digitalsignatures/store/MemoryStore.hpp"
@@ -20,21 +21,12 @@ namespace {
 
 struct Fixture {
     platform::KeyPair keys = platform::generateKeyPair(platform::KeyAlgorithm::RSA, 2048);
-    platform::ossl::X509Ptr certificate{X509_new()};
+    platform::ossl::X509Ptr certificate = selfSignedBenchCertificate(keys);
     std::shared_ptr<BouncyCastlePKCS7Signer> signer;
 
     Fixture() {
         platform::log::setSink([](std::string_view) {});
         X509* x = certificate.get();
-        X509_set_version(x, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
-        X509_NAME* name = X509_get_subject_name(x);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("bench"), -1, -1, 0);
-        X509_set_issuer_name(x, name);
-        X509_gmtime_adj(X509_getm_notBefore(x), -3600);
-        X509_gmtime_adj(X509_getm_notAfter(x), 3600L * 24 * 365);
-        X509_set_pubkey(x, keys.privateKey->native());
-        X509_sign(x, keys.privateKey->native(), EVP_sha256());
 
         auto memory = std::make_shared<digitalsignatures::store::MemoryStore>();
         auto alias = std::make_shared<digitalsignatures::Alias>("bench");

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <exception>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "platform/Exception.hpp"
 #include "platform/IoError.hpp"
@@ -119,6 +121,31 @@ int runConsoleProgram(std::string_view program, std::string_view usage, const st
         std::cout.flush();
         std::cerr << program << ": " << messageOf(e) << std::endl;
         return EXIT_FAILURE_REPORTED;
+    }
+}
+
+std::vector<std::uint8_t> readFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw IoError("cannot read " + path);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (in.bad()) throw IoError("cannot read " + path);
+    return bytes;
+}
+
+void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const std::string partial = path + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::remove(partial.c_str());
+            throw IoError("cannot write " + path);
+        }
+    }
+    if (std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::remove(partial.c_str());
+        throw IoError("cannot write " + path);
     }
 }
 

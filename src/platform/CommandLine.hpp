@@ -1,4 +1,6 @@
 #pragma once
+#include <span>
+#include <cstdint>
 // The command line of a console program: every setting is --name=value.
 // A name the program does not know, a name given twice (unless the program
 // lets it repeat), or anything that is not a setting is a UsageError. runConsoleProgram() turns failures into the
@@ -74,5 +76,11 @@ inline constexpr int EXIT_FAILURE_REPORTED = 3;
 // any other failure is reported as "<program>: <message>" and gives
 // EXIT_FAILURE_REPORTED.
 int runConsoleProgram(std::string_view program, std::string_view usage, const std::function<int()>& body);
+
+// A file a program was pointed at, read whole; IoError "cannot read PATH".
+std::vector<std::uint8_t> readFileBytes(const std::string& path);
+// Written beside the target and renamed over it, so a failed run leaves any
+// earlier file whole; IoError "cannot write PATH".
+void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace platform

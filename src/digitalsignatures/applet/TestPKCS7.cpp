@@ -33,20 +33,6 @@ constexpr std::string_view USAGE =
     "TestPKCS7 [verify|sign|signOldWay] --pkcs7=FILE [--anchors=CAS.pem] | --keystore=FILE.jks --alias=NAME "
     "--content=FILE --out=FILE --tsa-url=URL [--keystore-password-file=PATH] [--key-password-file=PATH]";
 
-std::vector<std::uint8_t> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw platform::IoError("cannot read " + path);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) throw platform::IoError("cannot read " + path);
-    return bytes;
-}
-
-void writeAll(const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw platform::IoError("cannot write " + path);
-}
-
 std::vector<platform::X509CertificatePtr> anchorsOf(const std::optional<std::string>& path) {
     std::istringstream embedded;
     std::ifstream file;
@@ -175,7 +161,7 @@ int TestPKCS7::main(int argc, const char* const* argv) {
         const std::string operation = settings.operation().value_or("verify");
         if (operation == "verify") {
             const auto anchors = anchorsOf(settings.get("anchors"));
-            const bool valid = verifyPKCS7Data(readAll(settings.path("pkcs7")), anchors);
+            const bool valid = verifyPKCS7Data(platform::readFileBytes(settings.path("pkcs7")), anchors);
             std::cout << "VERIFICACAO DA ASSINATURA : " << (valid ? "true" : "false") << std::endl;
             return valid ? platform::EXIT_DONE : 1;
         }
@@ -186,10 +172,10 @@ int TestPKCS7::main(int argc, const char* const* argv) {
         if (const auto key = settings.secret("KEY_PASSWORD")) program.setKeyPassword(key->view());
         else program.setKeyPassword(settings.requireSecret("KEYSTORE_PASSWORD").view());
         program.setTsaUrl(settings.require("tsa-url"));
-        const auto content = readAll(settings.path("content"));
+        const auto content = platform::readFileBytes(settings.path("content"));
         const std::string out = settings.path("out");
         const auto package = operation == "sign" ? program.sign(content) : program.signOldWay(content);
-        writeAll(out, package);
+        platform::writeFileBytes(out, package);
         return platform::EXIT_DONE;
     });
 }

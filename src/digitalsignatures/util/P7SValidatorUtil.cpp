@@ -193,12 +193,6 @@ FileValidationResultSignature validateSigner(std::span<const std::uint8_t> bytes
     return sig;
 }
 
-Bytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The TSA name the token carries, else the subject of its certificate.
 std::string tsaName(const FileValidationResultSignature& sig) {
     const auto& token = *sig.getTimestampToken();
@@ -274,9 +268,9 @@ int P7SValidatorUtil::main(int argc, const char* const* argv) {
             else if (*kind == "ocsp") revocation = std::make_unique<cert::impl::OCSPCertificateVerifier>();
             else throw platform::UsageError("--check-revocation takes crl or ocsp");
         }
-        const Bytes signature = readFile(line.require("signature"));
+        const Bytes signature = platform::readFileBytes(line.require("signature"));
         std::optional<Bytes> content;
-        if (const auto path = line.get("content")) content = readFile(*path);
+        if (const auto path = line.get("content")) content = platform::readFileBytes(*path);
         const auto result =
             validateP7S(signature,
                         content ? std::optional<std::span<const std::uint8_t>>(*content) : std::nullopt,
