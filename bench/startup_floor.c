@@ -28,10 +28,10 @@ int main(void) {
                                               NSS_INIT_FORCEOPEN | NSS_INIT_NOROOTINIT | NSS_INIT_OPTIMIZESPACE);
     if (nss == NULL) return 1;
     const char* home = getenv("HOME");
-    char spec[4096];
-    snprintf(spec, sizeof spec, "configdir='sql:%s/.pki/nssdb' tokenDescription='floor' flags=readOnly",
+    char params[4096];
+    snprintf(params, sizeof params, "configdir='sql:%s/.pki/nssdb' tokenDescription='floor' flags=readOnly",
              home ? home : "");
-    PK11SlotInfo* slot = SECMOD_OpenUserDB(spec);
+    PK11SlotInfo* slot = SECMOD_OpenUserDB(params);
     if (slot == NULL) return 1;
     CERTCertList* certs = PK11_ListCertsInSlot(slot);
 

@@ -49,12 +49,12 @@ std::vector<platform::X509CertificatePtr> anchorsOf(const std::optional<std::str
     return anchors;
 }
 
-platform::cms::SignerSpec specFor(const store::PrivateKeyEntry& entry) {
-    platform::cms::SignerSpec spec;
-    spec.certificate = entry.getChain()->front();
-    spec.digest = platform::DigestAlgorithm::SHA1;
-    spec.signingTime = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-    return spec;
+platform::cms::SignerSetup setupFor(const store::PrivateKeyEntry& entry) {
+    platform::cms::SignerSetup setup;
+    setup.certificate = entry.getChain()->front();
+    setup.digest = platform::DigestAlgorithm::SHA1;
+    setup.signingTime = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    return setup;
 }
 
 }  // namespace
@@ -90,29 +90,29 @@ std::vector<std::uint8_t> TestPKCS7::timestamp(std::span<const std::uint8_t> dig
 
 std::vector<std::uint8_t> TestPKCS7::sign(std::span<const std::uint8_t> content) {
     const auto& entry = getPrivateKey();
-    auto spec = specFor(entry);
-    const auto toSign = platform::cms::signedAttributesFor(spec, platform::cms::oid::Data, content);
+    auto setup = setupFor(entry);
+    const auto toSign = platform::cms::signedAttributesFor(setup, platform::cms::oid::Data, content);
     const auto signature = entry.getValue()->sign(platform::SignatureScheme::SHA1_RSA, toSign);
     platform::cms::Attribute token;
     token.type = std::string(platform::cms::oid::SignatureTimeStampToken);
     token.values.push_back(timestamp(TestTSTRequest::getDigest(signature)));
-    spec.unsignedAttributes.push_back(std::move(token));
+    setup.unsignedAttributes.push_back(std::move(token));
 
     platform::cms::SignedDataBuilder builder;
     builder.setContent({content.begin(), content.end()});
     builder.addSignerInfo(platform::cms::signerInfoFor(
-        spec, toSign, platform::cms::signatureAlgorithmIdentifier("RSA", spec.digest), signature));
-    builder.addCertificate(*spec.certificate);
+        setup, toSign, platform::cms::signatureAlgorithmIdentifier("RSA", setup.digest), signature));
+    builder.addCertificate(*setup.certificate);
     return builder.encode();
 }
 
 std::vector<std::uint8_t> TestPKCS7::signOldWay(std::span<const std::uint8_t> content) {
     const auto& entry = getPrivateKey();
-    const auto spec = specFor(entry);
+    const auto setup = setupFor(entry);
     platform::cms::SignedDataBuilder builder;
     builder.setContent({content.begin(), content.end()});
-    const auto signerInfo = builder.addSigner(spec, *entry.getValue());
-    builder.addCertificate(*spec.certificate);
+    const auto signerInfo = builder.addSigner(setup, *entry.getValue());
+    builder.addCertificate(*setup.certificate);
 
     const auto view = platform::cms::SignerInfoView::read(signerInfo);
     platform::cms::Attribute token;

@@ -75,29 +75,29 @@ SignedDataView SignedDataView::read(std::span<const std::uint8_t> contentInfo) {
     return v;
 }
 
-std::vector<std::uint8_t> signedAttributesFor(const SignerSpec& spec, std::string_view contentType,
+std::vector<std::uint8_t> signedAttributesFor(const SignerSetup& setup, std::string_view contentType,
                                               std::span<const std::uint8_t> content) {
     std::vector<Attribute> all;
-    if (!hasType(spec.signedAttributes, oid::ContentType)) all.push_back(contentTypeAttribute(contentType));
-    if (spec.signingTime && !hasType(spec.signedAttributes, oid::SigningTime))
-        all.push_back(signingTimeAttribute(*spec.signingTime));
-    if (!hasType(spec.signedAttributes, oid::MessageDigest))
-        all.push_back(messageDigestAttribute(digest(spec.digest, content)));
-    all.insert(all.end(), spec.signedAttributes.begin(), spec.signedAttributes.end());
+    if (!hasType(setup.signedAttributes, oid::ContentType)) all.push_back(contentTypeAttribute(contentType));
+    if (setup.signingTime && !hasType(setup.signedAttributes, oid::SigningTime))
+        all.push_back(signingTimeAttribute(*setup.signingTime));
+    if (!hasType(setup.signedAttributes, oid::MessageDigest))
+        all.push_back(messageDigestAttribute(digest(setup.digest, content)));
+    all.insert(all.end(), setup.signedAttributes.begin(), setup.signedAttributes.end());
     return encodeAttributes(all);
 }
 
-std::vector<std::uint8_t> signerInfoFor(const SignerSpec& spec, std::span<const std::uint8_t> signedAttributes,
+std::vector<std::uint8_t> signerInfoFor(const SignerSetup& setup, std::span<const std::uint8_t> signedAttributes,
                                         std::span<const std::uint8_t> signatureAlgorithm,
                                         std::span<const std::uint8_t> signature) {
-    if (!spec.certificate) throw CmsError("a signer needs its certificate");
+    if (!setup.certificate) throw CmsError("a signer needs its certificate");
     SignerInfoFields f;
-    f.sid = issuerAndSerialNumber(*spec.certificate);
-    f.digestAlgorithm = digestAlgorithmIdentifier(spec.digest);
+    f.sid = issuerAndSerialNumber(*setup.certificate);
+    f.digestAlgorithm = digestAlgorithmIdentifier(setup.digest);
     f.signedAttributes.emplace(signedAttributes.begin(), signedAttributes.end());
     f.signatureAlgorithm.assign(signatureAlgorithm.begin(), signatureAlgorithm.end());
     f.signature.assign(signature.begin(), signature.end());
-    if (!spec.unsignedAttributes.empty()) f.unsignedAttributes = encodeAttributes(spec.unsignedAttributes);
+    if (!setup.unsignedAttributes.empty()) f.unsignedAttributes = encodeAttributes(setup.unsignedAttributes);
     return encodeSignerInfo(f);
 }
 
@@ -177,14 +177,14 @@ SignedDataBuilder& SignedDataBuilder::replaceSignerInfo(std::size_t index, std::
     return *this;
 }
 
-std::vector<std::uint8_t> SignedDataBuilder::addSigner(const SignerSpec& spec, const PrivateKey& key) {
+std::vector<std::uint8_t> SignedDataBuilder::addSigner(const SignerSetup& setup, const PrivateKey& key) {
     if (!content_) throw CmsError("a new signer needs the content it signs");
-    if (!spec.certificate) throw CmsError("a signer needs its certificate");
+    if (!setup.certificate) throw CmsError("a signer needs its certificate");
     const std::string keyAlgorithm = key.algorithm();
-    const auto algorithm = signatureAlgorithmIdentifier(keyAlgorithm, spec.digest);
-    const auto attributes = signedAttributesFor(spec, contentType_, *content_);
-    const auto signature = key.sign(schemeFor(keyAlgorithm, spec.digest), attributes);
-    auto signerInfo = signerInfoFor(spec, attributes, algorithm, signature);
+    const auto algorithm = signatureAlgorithmIdentifier(keyAlgorithm, setup.digest);
+    const auto attributes = signedAttributesFor(setup, contentType_, *content_);
+    const auto signature = key.sign(schemeFor(keyAlgorithm, setup.digest), attributes);
+    auto signerInfo = signerInfoFor(setup, attributes, algorithm, signature);
     signerInfos_.push_back(signerInfo);
     return signerInfo;
 }

@@ -10,12 +10,12 @@
 //
 // Typical uses:
 //   sign here       SignedDataBuilder b; b.setContent(data);
-//                   b.addSigner(spec, key); b.addCertificate(cert); b.encode();
+//                   b.addSigner(setup, key); b.addCertificate(cert); b.encode();
 //   co-sign         auto old = SignedDataView::read(package);
-//                   b.setContent(data); b.addSigner(spec, key); b.addAllFrom(old);
-//   two steps       auto toSign = signedAttributesFor(spec, oid::Data, data);
+//                   b.setContent(data); b.addSigner(setup, key); b.addAllFrom(old);
+//   two steps       auto toSign = signedAttributesFor(setup, oid::Data, data);
 //                   ... signature made elsewhere over toSign ...
-//                   b.addSignerInfo(signerInfoFor(spec, toSign, algorithm, signature));
+//                   b.addSignerInfo(signerInfoFor(setup, toSign, algorithm, signature));
 //   stamp a signer  rebuild with SignerInfoView::withAddedUnsignedAttribute
 //                   in place of that signer's raw() (replaceSignerInfo).
 #include <cstdint>
@@ -65,7 +65,7 @@ private:
 };
 
 // What a new signer signs besides the content.
-struct SignerSpec {
+struct SignerSetup {
     // Its certificate: the sid (IssuerAndSerialNumber) comes from it.
     X509CertificatePtr certificate;
     DigestAlgorithm digest = DigestAlgorithm::SHA256;
@@ -80,13 +80,13 @@ struct SignerSpec {
 
 // The DER SET (tag 0x31) of a new signer's signed attributes over the
 // content: contentType, signingTime (when set), messageDigest of the content
-// under spec.digest, and spec.signedAttributes; what its key signs.
-std::vector<std::uint8_t> signedAttributesFor(const SignerSpec& spec, std::string_view contentType,
+// under setup.digest, and setup.signedAttributes; what its key signs.
+std::vector<std::uint8_t> signedAttributesFor(const SignerSetup& setup, std::string_view contentType,
                                               std::span<const std::uint8_t> content);
 
 // A SignerInfo around signed attributes prepared by signedAttributesFor and
 // a signature made over exactly those bytes (not verified here).
-std::vector<std::uint8_t> signerInfoFor(const SignerSpec& spec, std::span<const std::uint8_t> signedAttributes,
+std::vector<std::uint8_t> signerInfoFor(const SignerSetup& setup, std::span<const std::uint8_t> signedAttributes,
                                         std::span<const std::uint8_t> signatureAlgorithm,
                                         std::span<const std::uint8_t> signature);
 
@@ -124,10 +124,10 @@ public:
     SignedDataBuilder& replaceSignerInfo(std::size_t index, std::span<const std::uint8_t> signerInfo);
 
     // A new signer whose key signs the DER of its signed attributes
-    // (PrivateKey::sign with the scheme of the key and spec.digest). Its
+    // (PrivateKey::sign with the scheme of the key and setup.digest). Its
     // certificate is not added: call addCertificate. Returns the SignerInfo
     // as added. Throws CmsError without content, or the key's failure.
-    std::vector<std::uint8_t> addSigner(const SignerSpec& spec, const PrivateKey& key);
+    std::vector<std::uint8_t> addSigner(const SignerSetup& setup, const PrivateKey& key);
 
     std::size_t signerCount() const { return signerInfos_.size(); }
     const std::vector<std::uint8_t>& signerInfo(std::size_t index) const { return signerInfos_.at(index); }

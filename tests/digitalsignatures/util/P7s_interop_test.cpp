@@ -98,14 +98,14 @@ protected:
                platform::DateValue when = kWhen, const std::string& signer = "person") {
         const auto cert = pkiCert(signer);
         const platform::SoftwarePrivateKey key(pemKey(testenv::icpPki() / (signer + ".key")));
-        cms::SignerSpec spec;
-        spec.certificate = cert;
-        spec.signingTime = when;
-        spec.signedAttributes = policyAttributes(policy);
-        spec.signedAttributes.push_back(SigningCertificateAttribute::getSigningCertificateV24CADESAttribute(*cert));
+        cms::SignerSetup setup;
+        setup.certificate = cert;
+        setup.signingTime = when;
+        setup.signedAttributes = policyAttributes(policy);
+        setup.signedAttributes.push_back(SigningCertificateAttribute::getSigningCertificateV24CADESAttribute(*cert));
         cms::SignedDataBuilder builder;
         builder.setContent(bytesOf(content));
-        const Bytes signerInfo = builder.addSigner(spec, key);
+        const Bytes signerInfo = builder.addSigner(setup, key);
         builder.addCertificate(*cert);
         builder.addCertificate(*pkiCert("issuing"));
         for (const auto& crl : crls) builder.addCrl(crl);
@@ -352,13 +352,13 @@ TEST_F(P7sTest, RevocationCheckedWithTheCrlVerifier) {
     const auto signedBy = [&](const std::string& name, bool withIssuer) {
         const auto cert = platform::X509Certificate::fromDer(bytesOf(testenv::readFile(set / (name + ".der"))));
         const platform::SoftwarePrivateKey key(pemKey(set / (name + ".key")));
-        cms::SignerSpec spec;
-        spec.certificate = cert;
-        spec.signingTime = kWhen;
-        spec.signedAttributes = policyAttributes(Policy::RB21);
+        cms::SignerSetup setup;
+        setup.certificate = cert;
+        setup.signingTime = kWhen;
+        setup.signedAttributes = policyAttributes(Policy::RB21);
         cms::SignedDataBuilder builder;
         builder.setContent(bytesOf(content));
-        builder.addSigner(spec, key);
+        builder.addSigner(setup, key);
         builder.addCertificate(*cert);
         if (withIssuer) builder.addCertificate(*ca);
         return builder.encode();

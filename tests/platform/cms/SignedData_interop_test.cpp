@@ -31,13 +31,13 @@ std::shared_ptr<const SoftwarePrivateKey> pkiKey(const std::string& name) {
 
 X509CertificatePtr pkiCert(const std::string& name) { return X509Certificate::fromDer(testenv::icpDer(name)); }
 
-SignerSpec specOf(X509CertificatePtr certificate, DigestAlgorithm digest = DigestAlgorithm::SHA256,
+SignerSetup setupOf(X509CertificatePtr certificate, DigestAlgorithm digest = DigestAlgorithm::SHA256,
                   std::optional<DateValue> signingTime = std::nullopt) {
-    SignerSpec spec;
-    spec.certificate = std::move(certificate);
-    spec.digest = digest;
-    spec.signingTime = signingTime;
-    return spec;
+    SignerSetup setup;
+    setup.certificate = std::move(certificate);
+    setup.digest = digest;
+    setup.signingTime = signingTime;
+    return setup;
 }
 
 bool contains(const Bytes& haystack, std::span<const std::uint8_t> needle) {
@@ -84,10 +84,10 @@ TEST_F(SignedDataTest, AKeySignsTheSignedAttributesAndOpensslVerifies) {
         SCOPED_TRACE(std::string(algorithmName(digest)));
         SignedDataBuilder b;
         b.setContent(bytesOf(content));
-        const SignerSpec spec =
-            specOf(pkiCert("person"), digest, DateValue(std::chrono::milliseconds(1'700'000'000'123)));
-        const Bytes signerInfo = b.addSigner(spec, *key);
-        b.addCertificate(*spec.certificate);
+        const SignerSetup setup =
+            setupOf(pkiCert("person"), digest, DateValue(std::chrono::milliseconds(1'700'000'000'123)));
+        const Bytes signerInfo = b.addSigner(setup, *key);
+        b.addCertificate(*setup.certificate);
         const Bytes package = b.encode();
         std::string back;
         ASSERT_EQ(opensslVerify(package, &back), 0);
@@ -99,9 +99,9 @@ TEST_F(SignedDataTest, AKeySignsTheSignedAttributesAndOpensslVerifies) {
         ASSERT_EQ(view.signerInfos().size(), 1u);
         EXPECT_TRUE(std::ranges::equal(view.signerInfos()[0].raw(), signerInfo));
         const auto si = view.signerInfo(0);
-        EXPECT_TRUE(si.sidMatches(*spec.certificate));
+        EXPECT_TRUE(si.sidMatches(*setup.certificate));
         EXPECT_EQ(si.digestAlgorithmOid(), oidOf(digest));
-        EXPECT_EQ(*si.signedAttributesAsSigned(), signedAttributesFor(spec, oid::Data, bytesOf(content)));
+        EXPECT_EQ(*si.signedAttributesAsSigned(), signedAttributesFor(setup, oid::Data, bytesOf(content)));
     }
 }
 
@@ -119,9 +119,9 @@ TEST_F(SignedDataTest, ATokenKeySignsWithoutLeavingTheToken) {
         ASSERT_TRUE(key);
         SignedDataBuilder b;
         b.setContent(bytesOf(content));
-        const SignerSpec spec = specOf(store.getCertificate(name), DigestAlgorithm::SHA1);
-        b.addSigner(spec, *key);
-        b.addCertificate(*spec.certificate);
+        const SignerSetup setup = setupOf(store.getCertificate(name), DigestAlgorithm::SHA1);
+        b.addSigner(setup, *key);
+        b.addCertificate(*setup.certificate);
         testenv::writeFile(dir / "p.der", textOf(b.encode()));
         auto r = testenv::run("openssl cms -verify -binary -inform DER -noverify -in " + (dir / "p.der").string() +
                               " -out " + (dir / "out.bin").string());
@@ -131,9 +131,9 @@ TEST_F(SignedDataTest, ATokenKeySignsWithoutLeavingTheToken) {
 }
 
 TEST_F(SignedDataTest, ASignatureMadeElsewhereFitsThePreparedAttributes) {
-    const SignerSpec spec =
-        specOf(pkiCert("person"), DigestAlgorithm::SHA512, DateValue(std::chrono::milliseconds(1'709'658'429'000)));
-    const Bytes toSign = signedAttributesFor(spec, oid::Data, bytesOf(content));
+    const SignerSetup setup =
+        setupOf(pkiCert("person"), DigestAlgorithm::SHA512, DateValue(std::chrono::milliseconds(1'709'658'429'000)));
+    const Bytes toSign = signedAttributesFor(setup, oid::Data, bytesOf(content));
     ASSERT_EQ(toSign[0], 0x31);
     testenv::writeFile(dir / "attrs.der", textOf(toSign));
     auto r = testenv::run("openssl dgst -sha512 -sign " + (testenv::icpPki() / "person.key").string() + " -out " +
@@ -143,8 +143,8 @@ TEST_F(SignedDataTest, ASignatureMadeElsewhereFitsThePreparedAttributes) {
 
     SignedDataBuilder b;
     b.setContent(bytesOf(content));
-    b.addSignerInfo(signerInfoFor(spec, toSign, signatureAlgorithmIdentifier("RSA", spec.digest), signature));
-    b.addCertificate(*spec.certificate);
+    b.addSignerInfo(signerInfoFor(setup, toSign, signatureAlgorithmIdentifier("RSA", setup.digest), signature));
+    b.addCertificate(*setup.certificate);
     std::string back;
     EXPECT_EQ(opensslVerify(b.encode(), &back), 0);
     EXPECT_EQ(back, content);
@@ -154,8 +154,8 @@ TEST_F(SignedDataTest, ASignatureMadeElsewhereFitsThePreparedAttributes) {
     wrong[10] ^= 1;
     SignedDataBuilder bad;
     bad.setContent(bytesOf(content));
-    bad.addSignerInfo(signerInfoFor(spec, toSign, signatureAlgorithmIdentifier("RSA", spec.digest), wrong));
-    bad.addCertificate(*spec.certificate);
+    bad.addSignerInfo(signerInfoFor(setup, toSign, signatureAlgorithmIdentifier("RSA", setup.digest), wrong));
+    bad.addCertificate(*setup.certificate);
     testenv::writeFile(dir / "bad.der", textOf(bad.encode()));
     EXPECT_NE(testenv::run("openssl cms -verify -binary -inform DER -in " + (dir / "bad.der").string() +
                            " -CAfile " + (dir / "chain.pem").string() + " -out /dev/null")
@@ -174,7 +174,7 @@ TEST_F(SignedDataTest, CoSigningCopiesTheExistingPiecesByteForByte) {
 
         SignedDataBuilder b;
         b.setContent(*old.content());
-        b.addSigner(specOf(pkiCert("person"), DigestAlgorithm::SHA256, DateValue{}), *pkiKey("person"));
+        b.addSigner(setupOf(pkiCert("person"), DigestAlgorithm::SHA256, DateValue{}), *pkiKey("person"));
         b.addCertificate(*pkiCert("person"));
         b.addAllFrom(old);
         b.addCertificate(*pkiCert("company"));  // already there: kept once
@@ -224,7 +224,7 @@ TEST_F(SignedDataTest, AnUnsignedAttributeJoinsOneSignerAndTheRestStays) {
 TEST_F(SignedDataTest, DetachedPackagesAndTheVersionRule) {
     SignedDataBuilder b;
     b.setDetachedContent(bytesOf(content));
-    b.addSigner(specOf(pkiCert("person")), *pkiKey("person"));
+    b.addSigner(setupOf(pkiCert("person")), *pkiKey("person"));
     b.addCertificate(*pkiCert("person"));
     const Bytes package = b.encode();
     EXPECT_FALSE(SignedDataView::read(package).content());
@@ -233,12 +233,12 @@ TEST_F(SignedDataTest, DetachedPackagesAndTheVersionRule) {
 
     SignedDataBuilder tst(std::string(oid::TstInfo));
     tst.setContent(bytesOf(content));
-    tst.addSigner(specOf(pkiCert("person")), *pkiKey("person"));
+    tst.addSigner(setupOf(pkiCert("person")), *pkiKey("person"));
     const Bytes tstPackage = tst.encode();
     EXPECT_EQ(SignedDataView::read(tstPackage).version(), 3);
 
     SignedDataBuilder none;
-    EXPECT_THROW(none.addSigner(specOf(pkiCert("person")), *pkiKey("person")), CmsError);
+    EXPECT_THROW(none.addSigner(setupOf(pkiCert("person")), *pkiKey("person")), CmsError);
     EXPECT_THROW(none.addSignerInfo(bytesOf("\x30\x03\x02\x01\x01")), Exception);
 }
 

@@ -152,15 +152,15 @@ std::size_t addSigner(SignedDataBuilder& builder, const PKCS7SignatureParameters
     // The engine is RSA's: another key fails as the engine would.
     platform::requireKeyAlgorithm(mode.scheme, key->algorithm());
 
-    platform::cms::SignerSpec spec;
-    spec.certificate = chain.front();
-    spec.digest = mode.digest;
-    spec.signingTime = now();
-    spec.signedAttributes.push_back(
-        mode.sha256 ? SigningCertificateAttribute::getSigningCertificateV24CADESAttribute(*spec.certificate)
-                    : SigningCertificateAttribute::getSigningCertificate4CADESAttribute(*spec.certificate));
-    spec.signedAttributes.push_back(policyAttributeOf(parameters, mode));
-    builder.addSigner(spec, *key);
+    platform::cms::SignerSetup setup;
+    setup.certificate = chain.front();
+    setup.digest = mode.digest;
+    setup.signingTime = now();
+    setup.signedAttributes.push_back(
+        mode.sha256 ? SigningCertificateAttribute::getSigningCertificateV24CADESAttribute(*setup.certificate)
+                    : SigningCertificateAttribute::getSigningCertificate4CADESAttribute(*setup.certificate));
+    setup.signedAttributes.push_back(policyAttributeOf(parameters, mode));
+    builder.addSigner(setup, *key);
     for (const auto& certificate : chain) builder.addCertificate(*certificate);
     return builder.signerCount() - 1;
 }

@@ -64,14 +64,14 @@ Bytes withRequestExtensions(TS_RESP* response, const TS_REQ* request, std::span<
 
     platform::cms::SignedDataBuilder builder{std::string(platform::cms::oid::TstInfo)};
     builder.setContent(tstInfo);
-    platform::cms::SignerSpec spec;
-    spec.certificate = certificate;
-    spec.digest = platform::DigestAlgorithm::SHA1;
-    spec.signingTime = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    platform::cms::SignerSetup setup;
+    setup.certificate = certificate;
+    setup.digest = platform::DigestAlgorithm::SHA1;
+    setup.signingTime = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
     const auto raw = signingCertificate->raw();
-    spec.signedAttributes.push_back(
+    setup.signedAttributes.push_back(
         {std::string(platform::cms::oid::SigningCertificate), {Bytes(raw.begin(), raw.end())}});
-    builder.addSigner(spec, key);
+    builder.addSigner(setup, key);
     if (includeCertificate) builder.addCertificate(*certificate);
     return builder.encode();
 }

@@ -18,11 +18,11 @@ std::vector<std::uint8_t> TimestampSignatureGenerator::signTimestampRequest(cons
     if (!certificate) throw TimeStampException("no certificate for " + std::string(alias));
     platform::cms::SignedDataBuilder builder;
     builder.setContent(request);
-    platform::cms::SignerSpec spec;
-    spec.certificate = certificate;
-    spec.digest = platform::DigestAlgorithm::SHA1;
-    spec.signingTime = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
-    builder.addSigner(spec, *key);
+    platform::cms::SignerSetup setup;
+    setup.certificate = certificate;
+    setup.digest = platform::DigestAlgorithm::SHA1;
+    setup.signingTime = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    builder.addSigner(setup, *key);
     builder.addCertificate(*certificate);
     return builder.encode();
 }

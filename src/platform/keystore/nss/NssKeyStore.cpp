@@ -234,8 +234,8 @@ void NssKeyStore::load(const Secret* password) {
     const std::string token = "talvor-" + std::to_string(++openings);
     std::string dir = dir_.string();
     if (dir.find('\'') != std::string::npos) throw KeyStoreError("Unsupported database folder name: " + dir);
-    const std::string spec = "configdir='sql:" + dir + "' tokenDescription='" + token + "' flags=readOnly";
-    PK11SlotInfo* slot = SECMOD_OpenUserDB(spec.c_str());
+    const std::string params = "configdir='sql:" + dir + "' tokenDescription='" + token + "' flags=readOnly";
+    PK11SlotInfo* slot = SECMOD_OpenUserDB(params.c_str());
     if (slot == nullptr) nssFail("SECMOD_OpenUserDB");
     auto context = std::make_shared<Context>(std::move(runtime), slot, passwords_);
 

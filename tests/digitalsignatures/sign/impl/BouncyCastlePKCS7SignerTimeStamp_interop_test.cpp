@@ -9,6 +9,7 @@
 #include "digitalsignatures/sign/impl/BouncyCastlePKCS7Signer.hpp"
 #include "digitalsignatures/store/JCAStore.hpp"
 #include "digitalsignatures/store/MemoryStore.hpp"
+#include "digitalsignatures/store/utils/StoreUtils.hpp"
 #include "digitalsignatures/store/PasswordAlias.hpp"
 #include "digitalsignatures/timestamp/impl/URLTimeStampClient.hpp"
 #include "platform/Providers.hpp"
@@ -32,12 +33,11 @@ Bytes bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 std::string textOf(const Bytes& b) { return {b.begin(), b.end()}; }
 std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
+// The private-key entry of a fixture's PKCS#12 file.
 store::StoreEntryPtr p12Entry(const std::string& name) {
-    store::JCAStore p12(store::KeyStoreType::PKCS12);
-    std::ifstream in(testenv::icpPki() / (name + ".p12"), std::ios::binary);
-    p12.read(&in, testenv::kIcpP12Password);
-    return p12.get(std::make_shared<store::PasswordAlias>(name, testenv::kIcpP12Password),
-                   store::StoreEntryType::PRIVATE_KEY);
+    const auto p12 = store::utils::StoreUtils::readFile(
+        store::KeyStoreType::PKCS12, (testenv::icpPki() / (name + ".p12")).string(), testenv::kIcpP12Password);
+    return store::utils::StoreUtils::getPrivateKeyEntry(*p12, name, testenv::kIcpP12Password);
 }
 
 // A client that counts its calls and hands them to the real one.

@@ -10,6 +10,7 @@
 #include "digitalsignatures/sign/SignerException.hpp"
 #include "digitalsignatures/store/JCAStore.hpp"
 #include "digitalsignatures/store/MemoryStore.hpp"
+#include "digitalsignatures/store/utils/StoreUtils.hpp"
 #include "digitalsignatures/store/PasswordAlias.hpp"
 #include "digitalsignatures/util/AssertionFailedException.hpp"
 #include "digitalsignatures/util/RequiredException.hpp"
@@ -36,13 +37,9 @@ std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "
 
 // The private-key entry of a fixture's PKCS#12 file.
 store::StoreEntryPtr p12Entry(const std::string& name) {
-    store::JCAStore p12(store::KeyStoreType::PKCS12);
-    std::ifstream in(testenv::icpPki() / (name + ".p12"), std::ios::binary);
-    p12.read(&in, testenv::kIcpP12Password);
-    auto entry = p12.get(std::make_shared<store::PasswordAlias>(name, testenv::kIcpP12Password),
-                         store::StoreEntryType::PRIVATE_KEY);
-    if (!entry) throw std::runtime_error("no key in " + name + ".p12");
-    return entry;
+    const auto p12 = store::utils::StoreUtils::readFile(
+        store::KeyStoreType::PKCS12, (testenv::icpPki() / (name + ".p12")).string(), testenv::kIcpP12Password);
+    return store::utils::StoreUtils::getPrivateKeyEntry(*p12, name, testenv::kIcpP12Password);
 }
 
 class CadesSigner : public ::testing::Test {
@@ -357,10 +354,10 @@ TEST_F(CadesSigner, VerifyLooksForTheTimeStampOnlyInTheUnsignedAttributes) {
     ASSERT_TRUE(entry);
     platform::cms::SignedDataBuilder builder;
     builder.setContent(bytesOf(content));
-    platform::cms::SignerSpec spec;
-    spec.certificate = entry->getChain()->front();
-    spec.signedAttributes.push_back({std::string(platform::cms::oid::SignatureTimeStampToken), {platform::der::null()}});
-    builder.addSigner(spec, *entry->getValue());
+    platform::cms::SignerSetup setup;
+    setup.certificate = entry->getChain()->front();
+    setup.signedAttributes.push_back({std::string(platform::cms::oid::SignatureTimeStampToken), {platform::der::null()}});
+    builder.addSigner(setup, *entry->getValue());
     for (const auto& certificate : *entry->getChain()) builder.addCertificate(*certificate);
     const Bytes package = builder.encode();
 
@@ -410,18 +407,18 @@ TEST_F(CadesSigner, ASigningTimeFrom2050ReadsAsGeneralizedTime) {
     const auto entry = std::dynamic_pointer_cast<const store::PrivateKeyEntry>(
         keys->get(std::make_shared<Alias>("person"), store::StoreEntryType::PRIVATE_KEY));
     ASSERT_TRUE(entry);
-    platform::cms::SignerSpec spec;
-    spec.certificate = entry->getChain()->front();
-    spec.signingTime = platform::DateValue(std::chrono::milliseconds(2'556'143'999'000));  // 2050-12-31
+    platform::cms::SignerSetup setup;
+    setup.certificate = entry->getChain()->front();
+    setup.signingTime = platform::DateValue(std::chrono::milliseconds(2'556'143'999'000));  // 2050-12-31
     platform::cms::SignedDataBuilder builder;
     builder.setContent(bytesOf(content));
-    builder.addSigner(spec, *entry->getValue());
-    builder.addCertificate(*spec.certificate);
+    builder.addSigner(setup, *entry->getValue());
+    builder.addCertificate(*setup.certificate);
     const Bytes package = builder.encode();
     BouncyCastlePKCS7Signer signer(parameters({"person"}));
     const auto reports = signer.getSignatures(package);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].getDate(), spec.signingTime);
+    EXPECT_EQ(reports[0].getDate(), setup.signingTime);
     EXPECT_EQ(reports[0].getValid(), false);
     EXPECT_THROW(signer.verify(bytesOf(content), package), SignerException);
 }
