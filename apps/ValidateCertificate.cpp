@@ -20,6 +20,7 @@
 #include "digitalsignatures/store/utils/StoreUtils.hpp"
 #include "digitalsignatures/test/CertificateReport.hpp"
 #include "digitalsignatures/util/CertificateUtil.hpp"
+#include "platform/CertPath.hpp"
 #include "platform/CommandLine.hpp"
 #include "platform/EnumTable.hpp"
 #include "platform/IoError.hpp"
@@ -35,17 +36,7 @@ constexpr int TIMEOUT_MS = 10000;
 // A chain is only as good as the anchors it ends in: never the downloaded
 // certificates themselves.
 std::vector<platform::X509CertificatePtr> anchors(const platform::CommandLine& settings) {
-    std::vector<platform::X509CertificatePtr> found;
-    if (const auto path = settings.get("anchors")) {
-        std::ifstream in(*path, std::ios::binary);
-        if (!in) throw platform::IoError("cannot read " + *path);
-        found = CertificateUtil::getCertificatesWithCertFactory(in);
-    } else {
-        std::istringstream in(platform::Resources::text(CertificateUtil::ALL_CAS).value_or(""));
-        found = CertificateUtil::getCertificatesWithCertFactory(in);
-    }
-    if (found.empty()) throw cert::CertificateException("no trust anchors");
-    return found;
+    return platform::TrustAnchors::fromSetting(settings.get("anchors"))->certificates();
 }
 
 }  // namespace

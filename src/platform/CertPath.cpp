@@ -9,6 +9,9 @@
 #include <openssl/x509_vfy.h>
 
 #include "platform/Ascii.hpp"
+#include "platform/CommandLine.hpp"
+#include "platform/IoError.hpp"
+#include "platform/Resources.hpp"
 #include "platform/Der.hpp"
 #include "platform/Narrow.hpp"
 #include "platform/codec/Base64.hpp"
@@ -153,6 +156,32 @@ TrustAnchors::TrustAnchors(std::vector<X509CertificatePtr> certificates) : certi
     for (const auto& c : certificates_) ossl::check(X509_STORE_add_cert(store_.get(), c->native()), "X509_STORE_add_cert");
 }
 
+const TrustAnchors& TrustAnchors::embedded(bool withTestHierarchy) {
+    static const auto load = [](std::string_view name) {
+        const auto bytes = Resources::find(name);
+        if (!bytes) throw IoError("missing resource " + std::string(name));
+        return TrustAnchors(generateCertificates(*bytes));
+    };
+    if (withTestHierarchy) {
+        static const TrustAnchors withTest = load("digitalsignatures/cas/keystore/AllCAs-WITHQA.pem");
+        return withTest;
+    }
+    static const TrustAnchors plain = load("digitalsignatures/cas/keystore/AllCAs.pem");
+    return plain;
+}
+
+TrustAnchors TrustAnchors::fromFile(const std::string& path) {
+    auto certificates = generateCertificates(readFileBytes(path));
+    if (certificates.empty()) throw CertificateError("no trust anchors in " + path);
+    return TrustAnchors(std::move(certificates));
+}
+
+std::shared_ptr<const TrustAnchors> TrustAnchors::fromSetting(const std::optional<std::string>& path) {
+    if (path) return std::make_shared<const TrustAnchors>(fromFile(*path));
+    // The bundle lives as long as the process: share it without owning it.
+    return std::shared_ptr<const TrustAnchors>(std::shared_ptr<void>(), &embedded());
+}
+
 std::string PkixResult::toString() const {
     std::string key = "null";
     if (subjectPublicKey) {
@@ -202,7 +231,19 @@ PkixResult validatePkix(const X509CertificatePtr& target, const TrustAnchors& an
     if (length == 1 && X509_self_signed(anchor, 0) != 1)
         throw CertPathValidatorError("unable to get local issuer certificate",
                                      X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, 0);
-    return PkixResult{X509Certificate::fromX509(anchor), target->getPublicKey()};
+    // The path in the caller's own objects: OpenSSL's chain holds the very
+    // X509 handles it was given.
+    const auto own = [&](X509* x509) {
+        for (const auto* list : {&parameters.intermediates, &anchors.certificates()})
+            for (const auto& c : *list)
+                if (c->native() == x509) return c;
+        return X509Certificate::fromX509(x509);
+    };
+    PkixResult result{own(anchor), target->getPublicKey(), {}};
+    result.path.reserve(static_cast<std::size_t>(length));
+    result.path.push_back(target);
+    for (int i = 1; i < length; ++i) result.path.push_back(own(sk_X509_value(chain, i)));
+    return result;
 }
 
 }  // namespace platform

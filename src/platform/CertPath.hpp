@@ -4,6 +4,7 @@
 // library gives a list of certificates, a set of trust anchors, and RFC 5280
 // path validation over OpenSSL's verifier with the classic PKIX validator's
 // rules.
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,6 +60,16 @@ public:
     TrustAnchors(TrustAnchors&&) noexcept = default;
     TrustAnchors& operator=(TrustAnchors&&) noexcept = default;
 
+    // The bundle compiled into the program (the ICP-Brasil CAs; with the
+    // test hierarchy, also its test CAs), read once per process.
+    static const TrustAnchors& embedded(bool withTestHierarchy = false);
+    // The certificates of a file as generateCertificates reads it. Throws
+    // IoError when it cannot be read, CertificateError when it holds none.
+    static TrustAnchors fromFile(const std::string& path);
+    // What a program's anchors setting names: that file, else the embedded
+    // bundle (shared, not copied).
+    static std::shared_ptr<const TrustAnchors> fromSetting(const std::optional<std::string>& path);
+
     const std::vector<X509CertificatePtr>& certificates() const noexcept { return certificates_; }
     X509_STORE* store() const noexcept { return store_.get(); }
 
@@ -80,6 +91,11 @@ struct PkixResult {
     X509CertificatePtr trustAnchor;
     // The target's key.
     ossl::EvpPkeyPtr subjectPublicKey;
+    // The validated path: the target first, the anchor last.
+    std::vector<X509CertificatePtr> path;
+    // The certificate that issued the target (the anchor for a one-step
+    // path; the target itself when it is its own anchor).
+    const X509CertificatePtr& issuer() const { return path.size() > 1 ? path[1] : path.front(); }
     // One line naming the anchor, the policy tree (none: policies are not
     // processed) and the key.
     std::string toString() const;

@@ -14,6 +14,7 @@
 #include "digitalsignatures/store/StoreException.hpp"
 #include "digitalsignatures/store/utils/StoreUtils.hpp"
 #include "digitalsignatures/util/CertificateUtil.hpp"
+#include "platform/CertPath.hpp"
 #include "platform/CommandLine.hpp"
 #include "platform/DigestAlgorithm.hpp"
 #include "platform/IoError.hpp"
@@ -34,19 +35,7 @@ constexpr std::string_view USAGE =
     "--content=FILE --out=FILE --tsa-url=URL [--keystore-password-file=PATH] [--key-password-file=PATH]";
 
 std::vector<platform::X509CertificatePtr> anchorsOf(const std::optional<std::string>& path) {
-    std::istringstream embedded;
-    std::ifstream file;
-    std::istream* in = &embedded;
-    if (path) {
-        file.open(*path, std::ios::binary);
-        if (!file) throw platform::IoError("cannot read " + *path);
-        in = &file;
-    } else {
-        embedded.str(platform::Resources::text(util::CertificateUtil::ALL_CAS).value_or(""));
-    }
-    auto anchors = util::CertificateUtil::getCertificatesWithCertFactory(*in);
-    if (anchors.empty()) throw platform::IoError("no trust anchors");
-    return anchors;
+    return platform::TrustAnchors::fromSetting(path)->certificates();
 }
 
 platform::cms::SignerSetup setupFor(const store::PrivateKeyEntry& entry) {

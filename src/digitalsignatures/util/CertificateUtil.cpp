@@ -23,38 +23,8 @@ namespace {
 
 using platform::X509CertificatePtr;
 
-// The bundle's certificates under their subject names, as anchors. Parsed
-// once per process: the bundles are compiled in and never change, and the
-// anchors are immutable, so every caller may share them.
-class TrustStore {
-public:
-    explicit TrustStore(std::string_view resource) : anchors_(load(resource)) {}
-    const platform::TrustAnchors& anchors() const { return anchors_; }
-
-private:
-    static std::vector<X509CertificatePtr> load(std::string_view resource) {
-        const auto text = platform::Resources::text(resource);
-        if (!text) throw std::runtime_error("missing resource " + std::string(resource));
-        // A later certificate of the same name takes the earlier one's place.
-        std::map<std::string, X509CertificatePtr> byAlias;
-        for (auto& certificate : platform::X509Certificate::allFromPem(*text))
-            byAlias[certificate->getSubjectDN()] = std::move(certificate);
-        std::vector<X509CertificatePtr> certificates;
-        certificates.reserve(byAlias.size());
-        for (auto& [alias, certificate] : byAlias) certificates.push_back(std::move(certificate));
-        return certificates;
-    }
-
-    platform::TrustAnchors anchors_;
-};
-
-const TrustStore& trustStore(bool withTestHierarchy) {
-    if (withTestHierarchy) {
-        static const TrustStore withQa(CertificateUtil::ALL_CAS_WITH_QA);
-        return withQa;
-    }
-    static const TrustStore plain(CertificateUtil::ALL_CAS);
-    return plain;
+const platform::TrustAnchors& trustStore(bool withTestHierarchy) {
+    return platform::TrustAnchors::embedded(withTestHierarchy);
 }
 
 // The certificate among the candidates that issued this one: subject name,
@@ -114,7 +84,7 @@ std::vector<X509CertificatePtr> CertificateUtil::toCertificatesChain(std::vector
 bool CertificateUtil::checkCertificateCA(const X509CertificatePtr& certificate, bool withTestHierarchy) {
     try {
         if (!certificate) throw std::invalid_argument("no certificate");
-        const auto result = platform::validatePkix(certificate, trustStore(withTestHierarchy).anchors());
+        const auto result = platform::validatePkix(certificate, trustStore(withTestHierarchy));
         platform::log::line("VALID - Issued by " + result.trustAnchor->getSubjectDN());
         return true;
     } catch (...) {
@@ -143,7 +113,7 @@ std::optional<std::vector<X509CertificatePtr>> CertificateUtil::getChain(const X
 bool CertificateUtil::validate(const X509CertificatePtr& certificate) {
     std::vector<X509CertificatePtr> chain{certificate};
     if (certificate) {
-        X509CertificatePtr issuer = issuerAmong(trustStore(true).anchors().certificates(), *certificate);
+        X509CertificatePtr issuer = issuerAmong(trustStore(true).certificates(), *certificate);
         if (!issuer) {
             if (const auto downloaded = getChain(certificate)) issuer = issuerAmong(*downloaded, *certificate);
         }
