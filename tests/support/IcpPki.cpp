@@ -99,13 +99,14 @@ std::vector<std::uint8_t> icpLeaf(const std::string& name, const std::string& su
     return {bytes.begin(), bytes.end()};
 }
 
-std::filesystem::path icpTsa(const std::string& name, const std::string& extendedKeyUsage) {
+std::filesystem::path icpTsa(const std::string& name, const std::string& extendedKeyUsage, bool selfSigned) {
     static std::mutex lock;
     static std::map<std::string, fs::path> made;
     std::lock_guard guard(lock);
-    const std::string key = name + "\n" + extendedKeyUsage;
+    const std::string key = name + "\n" + extendedKeyUsage + (selfSigned ? "\nself" : "");
     if (auto it = made.find(key); it != made.end()) return it->second;
-    const fs::path& dir = runInOwnCopy("ICP_KEY=rsa", "tsa " + quoted(name) + " " + quoted(extendedKeyUsage), "tsa " + name);
+    const fs::path& dir = runInOwnCopy(
+        "ICP_KEY=rsa", "tsa " + quoted(name) + " " + quoted(extendedKeyUsage) + (selfSigned ? " self" : ""), "tsa " + name);
     return made[key] = dir;
 }
 

@@ -26,11 +26,13 @@ std::vector<std::uint8_t> icpLeaf(const std::string& name, const std::string& su
                                   const std::string& policies);
 
 // Makes a time-stamping certificate NAME (RSA 2048, signed by the issuing
-// CA; the script's "tsa" mode) in the private copy of the set, once per
-// process and arguments; returns the copy's folder (NAME.pem, NAME.key,
-// NAME.der beside issuing.pem and root.pem).
+// CA, or self-signed, a self-made authority; the script's "tsa" mode) in the
+// private copy of the set, once per process and arguments; returns the
+// copy's folder (NAME.pem, NAME.key, NAME.der beside issuing.pem and
+// root.pem).
 std::filesystem::path icpTsa(const std::string& name,
-                             const std::string& extendedKeyUsage = "critical,timeStamping");
+                             const std::string& extendedKeyUsage = "critical,timeStamping",
+                             bool selfSigned = false);
 
 // The PKI of revocation tests (the script's "revocation" mode), made once
 // per process and base URL in a folder of its own: certificates whose CRL,

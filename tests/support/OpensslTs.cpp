@@ -4,6 +4,7 @@
 #include <cctype>
 #include <ctime>
 #include <stdexcept>
+#include <utility>
 
 #include "support/IcpPki.hpp"
 
@@ -18,6 +19,39 @@ std::string quoted(const std::filesystem::path& p) {
         else out += c;
     }
     return out + "'";
+}
+
+// One DER header at `at`: the content's offset and length.
+std::pair<std::size_t, std::size_t> derHeader(const TsBytes& der, std::size_t at) {
+    if (at + 2 > der.size()) throw std::runtime_error("a DER element is cut short");
+    std::size_t length = der[at + 1], offset = at + 2;
+    if (length & 0x80) {
+        const std::size_t count = length & 0x7f;
+        if (count == 0 || count > 4 || offset + count > der.size()) throw std::runtime_error("a DER length is malformed");
+        length = 0;
+        for (std::size_t i = 0; i < count; ++i) length = length << 8 | der[offset++];
+    }
+    if (offset + length > der.size()) throw std::runtime_error("a DER element is cut short");
+    return {offset, length};
+}
+
+// The TimeStampReq without its certReq BOOLEAN.
+TsBytes withoutCertReq(const TsBytes& query) {
+    const auto [start, length] = derHeader(query, 0);
+    TsBytes content;
+    for (std::size_t at = start; at < start + length;) {
+        const auto [offset, size] = derHeader(query, at);
+        if (query[at] != 0x01) content.insert(content.end(), query.begin() + at, query.begin() + offset + size);
+        at = offset + size;
+    }
+    TsBytes out = {0x30};
+    if (content.size() < 0x80) {
+        out.push_back(static_cast<std::uint8_t>(content.size()));
+    } else {
+        out.insert(out.end(), {0x82, static_cast<std::uint8_t>(content.size() >> 8), static_cast<std::uint8_t>(content.size())});
+    }
+    out.insert(out.end(), content.begin(), content.end());
+    return out;
 }
 
 }  // namespace
@@ -41,7 +75,7 @@ TsBytes tsBytesOf(const std::string& text) { return {text.begin(), text.end()}; 
 std::string tsTextOf(const TsBytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 OpensslTsa::OpensslTsa(OpensslTsaOptions options) : options_(std::move(options)) {
-    pki_ = icpTsa(options_.certificate);
+    pki_ = icpTsa(options_.certificate, "critical,timeStamping", options_.selfSigned);
     writeFile(dir_ / "serial", "01\n");
     writeFile(dir_ / "chain.pem", readFile(pki_ / "issuing.pem"));
     std::string config = "[tsa]\ndefault_tsa = tsa_config\n[tsa_config]\n";
@@ -53,6 +87,7 @@ OpensslTsa::OpensslTsa(OpensslTsaOptions options) : options_(std::move(options))
     if (!options_.otherPolicies.empty()) config += "other_policies = " + options_.otherPolicies + "\n";
     config += "digests = " + options_.digests + "\n";
     config += "ess_cert_id_alg = " + options_.essCertIdAlg + "\n";
+    if (options_.sends == OpensslTsaOptions::Sends::Chain) config += "certs = " + (dir_ / "chain.pem").string() + "\n";
     config += "accuracy = secs:1\nordering = no\ntsa_name = no\ness_cert_id_chain = no\n";
     writeFile(dir_ / "tsa.cnf", config);
 }
@@ -63,7 +98,7 @@ TsBytes OpensslTsa::reply(const TsBytes& query) const {
     const std::string id = std::to_string(counter++);
     const auto in = dir_ / ("q" + id + ".tsq");
     const auto out = dir_ / ("r" + id + ".tsr");
-    writeFile(in, tsTextOf(query));
+    writeFile(in, tsTextOf(options_.sends == OpensslTsaOptions::Sends::Nothing ? withoutCertReq(query) : query));
     auto r = run("openssl ts -reply -config " + quoted(dir_ / "tsa.cnf") + " -queryfile " + quoted(in) + " -out " +
                  quoted(out) + " 2>&1");
     if (r.status != 0) throw std::runtime_error("openssl ts -reply failed: " + r.output);

@@ -22,6 +22,12 @@ struct OpensslTsaOptions {
     std::string digests = "sha1, sha256, sha384, sha512";
     std::string signerDigest = "sha256";
     std::string essCertIdAlg = "sha1";  // sha1: signing-certificate v1; another: v2
+    bool selfSigned = false;            // a self-made authority (icpTsa's selfSigned)
+    // What tokens carry when the query asks for certificates: the signer's
+    // certificate, or also the issuing CA, or nothing (the query is answered
+    // as if certReq were false).
+    enum class Sends { Signer, Chain, Nothing };
+    Sends sends = Sends::Signer;
 };
 
 // One authority; its configuration and serial file live in a folder of its own.

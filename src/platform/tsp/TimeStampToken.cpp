@@ -280,7 +280,8 @@ void requireTimeStampingCertificate(const X509Certificate& certificate) {
 }
 
 X509CertificatePtr verifyToken(const TimeStampToken& token, const TokenCheck& check) {
-    const X509CertificatePtr signer = token.signerCertificate(check.certificates);
+    X509CertificatePtr signer = token.signerCertificate(check.certificates);
+    if (!signer && check.trustAnchors) signer = token.signerCertificate(check.trustAnchors->certificates());
     if (!signer) {
         if (!token.hasSigningCertificateAttribute())
             throw TspError("the time-stamp token carries no signing-certificate attribute");
@@ -302,22 +303,15 @@ X509CertificatePtr verifyToken(const TimeStampToken& token, const TokenCheck& ch
     }
 
     if (check.trustAnchors) {
-        const ossl::X509StorePtr store(ossl::check(X509_STORE_new(), "X509_STORE_new"));
-        for (const auto& anchor : *check.trustAnchors) ossl::check(X509_STORE_add_cert(store.get(), anchor->native()), "X509_STORE_add_cert");
-        const ossl::X509StackPtr untrusted(sk_X509_new_null());
-        for (const auto* list : {&token.certificates(), &check.certificates})
-            for (const auto& c : *list) sk_X509_push(untrusted.get(), c->share().release());
-        const ossl::X509StoreCtxPtr ctx(ossl::check(X509_STORE_CTX_new(), "X509_STORE_CTX_new"));
-        ossl::check(X509_STORE_CTX_init(ctx.get(), store.get(), signer->native(), untrusted.get()),
-                    "X509_STORE_CTX_init");
-        X509_STORE_CTX_set_purpose(ctx.get(), X509_PURPOSE_TIMESTAMP_SIGN);
-        X509_STORE_CTX_set_time(ctx.get(), 0,
-                                std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(at)));
-        if (X509_verify_cert(ctx.get()) != 1) {
-            const int error = X509_STORE_CTX_get_error(ctx.get());
-            ERR_clear_error();
-            throw TspError(std::string("the time-stamping certificate's chain is not trusted: ") +
-                           X509_verify_cert_error_string(error));
+        PkixParameters parameters;
+        parameters.intermediates = token.certificates();
+        parameters.intermediates.insert(parameters.intermediates.end(), check.certificates.begin(),
+                                        check.certificates.end());
+        parameters.date = at;
+        try {
+            validatePkix(signer, *check.trustAnchors, parameters);
+        } catch (const CertPathValidatorError& e) {
+            throw TspError(std::string("the time-stamping certificate's chain is not trusted: ") + e.what());
         }
     }
 

@@ -15,6 +15,7 @@
 
 #include "platform/BigInteger.hpp"
 #include "platform/CDeleter.hpp"
+#include "platform/CertPath.hpp"
 #include "platform/DateText.hpp"
 #include "platform/Exception.hpp"
 #include "platform/X509Certificate.hpp"
@@ -84,20 +85,24 @@ struct TokenCheck {
     // When given, the imprint must be the digest of these bytes under the
     // imprint's algorithm.
     std::optional<std::span<const std::uint8_t>> data;
-    // Candidates for the signer's certificate and its chain besides the
-    // token's own.
+    // Candidates for the signer's certificate and intermediates of its path,
+    // besides the token's own.
     std::vector<X509CertificatePtr> certificates;
-    // When given, the signer's chain must reach one of these anchors, valid
-    // at the token's time.
-    std::optional<std::vector<X509CertificatePtr>> trustAnchors;
+    // When given, the signer's certificate must have a path to these anchors
+    // (validatePkix at the token's time); the token's certificates and
+    // `certificates` are only intermediates. The anchors' certificates are
+    // also candidates for the signer, so that a token issued without its
+    // certificate is checked when the anchors hold it. Not owned.
+    const TrustAnchors* trustAnchors = nullptr;
 };
 
 // Checks the token: the signature with the certificate that the
-// signing-certificate attribute names, that certificate's critical
-// time-stamping-only extended key usage and validity at genTime, and what
-// `check` asks for. Returns the signer's certificate; throws TspError with
-// the reason. OpenSSL's verification writes into the token's CMS object:
-// verify one token from one thread at a time.
+// signing-certificate attribute names (found by its hash, so never one that
+// was altered), that certificate's critical time-stamping-only extended key
+// usage and validity at genTime, and what `check` asks for. Returns the
+// signer's certificate; throws TspError with the reason. OpenSSL's
+// verification writes into the token's CMS object: verify one token from one
+// thread at a time.
 X509CertificatePtr verifyToken(const TimeStampToken& token, const TokenCheck& check = {});
 
 // The same checks on one certificate alone: version 3, an extended key usage

@@ -57,9 +57,30 @@ TEST_F(TimeStampTokenTest, AGrantedReplyReadsAsOpensslPrintsIt) {
     TokenCheck full;
     full.data = bytes;
     full.certificates = {pem(tsa.pki() / "issuing.pem")};
-    full.trustAnchors = std::vector{pem(tsa.pki() / "root.pem")};
+    const TrustAnchors root({pem(tsa.pki() / "root.pem")});
+    full.trustAnchors = &root;
     const auto signer = verifyToken(token, full);
     EXPECT_EQ(*signer, *pem(tsa.certificate()));
+}
+
+// A token issued without its certificate is checked when the anchors hold it
+// (and what issued it).
+TEST_F(TimeStampTokenTest, AnchorsHoldingTheAuthorityCheckATokenWithoutItsCertificate) {
+    const auto request = TimeStampRequest::make(requestFor(data).imprint(), std::nullopt, std::nullopt, false);
+    const auto reply = TimeStampResponse::read(tsa.reply(request.encoded()));
+    ASSERT_TRUE(reply.token());
+    ASSERT_TRUE(reply.token()->certificates().empty());
+    const TsBytes bytes = bytesOf(data);
+    const auto own = pem(tsa.certificate());
+    const TrustAnchors chain({own, pem(tsa.pki() / "issuing.pem")});
+    TokenCheck check;
+    check.data = bytes;
+    check.trustAnchors = &chain;
+    EXPECT_EQ(*verifyToken(*reply.token(), check), *own);
+    // The same certificate among the anchors, but nothing that issued it.
+    const TrustAnchors alone({own});
+    check.trustAnchors = &alone;
+    EXPECT_THROW(verifyToken(*reply.token(), check), TspError);
 }
 
 TEST_F(TimeStampTokenTest, SigningCertificateV2NamesTheSignerToo) {
@@ -89,21 +110,29 @@ TEST_F(TimeStampTokenTest, TheCheckerRefusesWhatDoesNotHold) {
     TsBytes flipped = raw;
     flipped[flipped.size() - 10] ^= 0x01;  // inside the signature value
     auto checkOf = [](std::optional<std::span<const std::uint8_t>> data, std::vector<X509CertificatePtr> certificates,
-                      std::optional<std::vector<X509CertificatePtr>> anchors) {
+                      const TrustAnchors* anchors) {
         TokenCheck c;
         c.data = data;
         c.certificates = std::move(certificates);
-        c.trustAnchors = std::move(anchors);
+        c.trustAnchors = anchors;
         return c;
     };
-    const auto root = pem(tsa.pki() / "root.pem");
     const auto issuing = pem(tsa.pki() / "issuing.pem");
-    const auto person = pem(tsa.pki() / "person.pem");
+    const TrustAnchors root({pem(tsa.pki() / "root.pem")});
+    const TrustAnchors person({pem(tsa.pki() / "person.pem")});
+    // A self-made authority under the same names, its certificate carried:
+    // the token's own certificates are never anchors.
+    testenv::OpensslTsaOptions selfMade;
+    selfMade.certificate = "tsa-self";
+    selfMade.selfSigned = true;
+    const testenv::OpensslTsa forger(selfMade);
+    const TsBytes forged = TimeStampResponse::read(forger.reply(request.encoded())).token()->encoded();
     const std::vector<Case> cases = {
         {"flipped signature", flipped, {}, "signature does not verify"},
-        {"other data", raw, checkOf(other, {}, std::nullopt), "imprint"},
-        {"chain without its intermediate", raw, checkOf(std::nullopt, {}, std::vector{root}), "not trusted"},
-        {"another anchor", raw, checkOf(std::nullopt, {issuing}, std::vector{person}), "not trusted"},
+        {"other data", raw, checkOf(other, {}, nullptr), "imprint"},
+        {"chain without its intermediate", raw, checkOf(std::nullopt, {}, &root), "not trusted"},
+        {"another anchor", raw, checkOf(std::nullopt, {issuing}, &person), "not trusted"},
+        {"a self-made authority", forged, checkOf(std::nullopt, {issuing}, &root), "not trusted"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -428,7 +428,7 @@ bool BouncyCastlePKCS7Signer::verify(std::span<const std::uint8_t> data, std::sp
         if (const auto token = tokenOf(signers.front(), false)) {
             const Bytes value = signatureValueOf(signers.front());
             try {
-                platform::tsp::verifyToken(*token, {.data = value, .certificates = {}, .trustAnchors = std::nullopt});
+                platform::tsp::verifyToken(*token, {.data = value, .certificates = {}, .trustAnchors = nullptr});
             } catch (const platform::Exception&) {
                 std::cerr << reportOf(std::current_exception()) << std::endl;
                 valid = false;
