@@ -109,25 +109,33 @@ TEST(DiagnosticPrograms, ValidateCertificateCAAgainstTheEmbeddedBundle) {
 }
 
 // A time-stamp authority over HTTP: /tsa answers with `openssl ts -reply`,
-// /fail with a server error.
+// /fail with a server error; /flipped with a bit of the token's signature
+// flipped, /altered also with a bit of the certificate it carries flipped.
 class HttpTsa {
 public:
-    HttpTsa()
-        : server_([this](const testenv::HttpRequestSeen& request) {
+    explicit HttpTsa(testenv::OpensslTsaOptions options = {})
+        : tsa_(std::move(options)), server_([this](const testenv::HttpRequestSeen& request) {
               if (request.target == "/fail")
                   return std::string(
                       "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
               const auto type = request.headers.find("content-type");
               if (type == request.headers.end() || type->second != "application/timestamp-query")
                   return testenv::LoopbackHttpServer::response(415, "");
-              return testenv::LoopbackHttpServer::response(
-                  200, testenv::tsTextOf(tsa_.reply(testenv::tsBytesOf(request.body))),
-                  {{"Content-Type", "application/timestamp-reply"}});
+              std::string reply = testenv::tsTextOf(tsa_.reply(testenv::tsBytesOf(request.body)));
+              if (request.target == "/altered") flipLastByteOf(reply, testenv::readFile(tsa_.pki() / "tsa.der"));
+              if (request.target == "/flipped" || request.target == "/altered")
+                  reply[reply.size() - 20] = static_cast<char>(reply[reply.size() - 20] ^ 0x01);
+              return testenv::LoopbackHttpServer::response(200, reply, {{"Content-Type", "application/timestamp-reply"}});
           }) {}
     std::string url(const std::string& path) const { return server_.url(path); }
     const testenv::OpensslTsa& tsa() const { return tsa_; }
 
 private:
+    static void flipLastByteOf(std::string& reply, const std::string& part) {
+        if (const auto at = reply.find(part); at != std::string::npos)
+            reply[at + part.size() - 1] = static_cast<char>(reply[at + part.size() - 1] ^ 0x01);
+    }
+
     testenv::OpensslTsa tsa_;
     testenv::LoopbackHttpServer server_;
 };
@@ -139,6 +147,34 @@ TEST(DiagnosticPrograms, TestTSTRequestAgainstAnOpensslAuthority) {
     for (const char* line : {"Digest : [B@", "Solicitando com certificado ? : true\n", "code:200\n", "resMessage:",
                              "\n1.2.3.4.1\n", "Issuer ", "OK? : true\n"})
         EXPECT_TRUE(has(good.output, line)) << line << "\n" << good.output;
+
+    // An authority sending its chain: the verdict is the signer's; the
+    // issuing CA is listed.
+    testenv::OpensslTsaOptions chain;
+    chain.sends = testenv::OpensslTsaOptions::Sends::Chain;
+    const HttpTsa withChain(chain);
+    const auto listed = testenv::run(program("TestTSTRequest") + " --tsa-url=" + withChain.url("/tsa"));
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_TRUE(has(listed.output, "Issuer CN=AC Teste, OU=AC Raiz Teste, O=ICP-Brasil, C=BR\nOK? : true\n"))
+        << listed.output;
+    EXPECT_TRUE(has(listed.output, "Issuer CN=AC Raiz Teste")) << listed.output;
+    EXPECT_FALSE(has(listed.output, "OK? : false")) << listed.output;
+
+    // Tokens whose signature the program cannot or does not verify.
+    testenv::OpensslTsaOptions nothing;
+    nothing.sends = testenv::OpensslTsaOptions::Sends::Nothing;
+    const HttpTsa withoutCertificate(nothing);
+    for (const auto& [url, message] : std::vector<std::pair<std::string, std::string>>{
+             {withoutCertificate.url("/tsa"), "carries no certificate, though the request asked for its signer's"},
+             {tsa.url("/altered"), "no certificate in the time-stamp token is the one"},
+             {tsa.url("/flipped"), "signature does not verify"},
+         }) {
+        const auto refused = testenv::run(program("TestTSTRequest") + " --tsa-url=" + url);
+        EXPECT_EQ(refused.status, 3) << url << refused.output;
+        EXPECT_TRUE(has(refused.output, "TestTSTRequest: ")) << refused.output;
+        EXPECT_TRUE(has(refused.output, message)) << message << "\n" << refused.output;
+        EXPECT_FALSE(has(refused.output, "OK? :")) << refused.output;
+    }
 
     const auto failed = testenv::run(program("TestTSTRequest") + " --tsa-url=" + tsa.url("/fail"));
     EXPECT_EQ(failed.status, 3) << failed.output;
@@ -185,14 +221,14 @@ TEST(DiagnosticPrograms, TestPKCS7VerifiesAndSigns) {
                   .status,
               0);
     const HttpTsa tsa;
-    const auto sign = [&](const std::string& operation, const std::string& tsaPath, const std::string& out) {
+    const auto sign = [&](const std::string& operation, const std::string& tsaUrl, const std::string& out) {
         return testenv::run(withPassword(program("TestPKCS7") + " " + operation + " --keystore=" +
                                          (dir / "person.jks").string() + " --alias=person --content=" +
                                          (dir / "content.txt").string() + " --out=" + (dir / out).string() +
-                                         " --tsa-url=" + tsa.url(tsaPath)));
+                                         " --tsa-url=" + tsaUrl));
     };
     for (const std::string operation : {"sign", "signOldWay"}) {
-        const auto made = sign(operation, "/tsa", operation + ".p7s");
+        const auto made = sign(operation, tsa.url("/tsa"), operation + ".p7s");
         ASSERT_EQ(made.status, 0) << operation << made.output;
         const auto checked = testenv::run("openssl cms -verify -binary -inform DER -purpose any -in " +
                                           (dir / (operation + ".p7s")).string() + " -CAfile " +
@@ -207,10 +243,23 @@ TEST(DiagnosticPrograms, TestPKCS7VerifiesAndSigns) {
         EXPECT_EQ(verify(operation + ".p7s", anchors).status, 0);
     }
     // No token, no package.
-    const auto failed = sign("sign", "/fail", "unstamped.p7s");
+    const auto failed = sign("sign", tsa.url("/fail"), "unstamped.p7s");
     EXPECT_EQ(failed.status, 3) << failed.output;
     EXPECT_TRUE(has(failed.output, "Received HTTP error: 500 - Internal Server Error")) << failed.output;
     EXPECT_FALSE(fs::exists(dir / "unstamped.p7s"));
+    // Nor with a token whose signature was not verified: its certificate
+    // altered on the way, or left out.
+    const auto altered = sign("sign", tsa.url("/altered"), "altered.p7s");
+    EXPECT_EQ(altered.status, 3) << altered.output;
+    EXPECT_TRUE(has(altered.output, "no certificate in the time-stamp token is the one")) << altered.output;
+    EXPECT_FALSE(fs::exists(dir / "altered.p7s"));
+    testenv::OpensslTsaOptions nothing;
+    nothing.sends = testenv::OpensslTsaOptions::Sends::Nothing;
+    const HttpTsa withoutCertificate(nothing);
+    const auto left = sign("sign", withoutCertificate.url("/flipped"), "left.p7s");
+    EXPECT_EQ(left.status, 3) << left.output;
+    EXPECT_TRUE(has(left.output, "carries no certificate")) << left.output;
+    EXPECT_FALSE(fs::exists(dir / "left.p7s"));
     const auto noKey = testenv::run(withPassword(program("TestPKCS7") + " sign --keystore=" +
                                                  (dir / "person.jks").string() + " --alias=nobody --content=" +
                                                  (dir / "content.txt").string() + " --out=" + (dir / "x").string() +

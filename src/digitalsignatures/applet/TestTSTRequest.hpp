@@ -1,6 +1,7 @@
 #pragma once
 // Console program: one RFC 3161 request over HTTP to --tsa-url, the token
-// checked against the request and its signature against its certificates.
+// checked against the request and its signature with the certificate it
+// names, which it must carry; the other certificates it carries are listed.
 #include <cstdint>
 #include <ostream>
 #include <span>

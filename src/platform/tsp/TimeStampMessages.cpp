@@ -138,9 +138,18 @@ void checkResponse(const TimeStampRequest& request, const TimeStampResponse& res
         throw TspError("the time-stamp token carries no signing-certificate attribute");
     if (request.policy() && token.policy() != *request.policy())
         throw TspError("the time-stamp token's policy is not the one requested");
-    // A token without its certificate (certReq false) is checked by whoever
-    // holds that certificate.
-    if (signature == SignatureCheck::Verify && token.signerCertificate()) verifyToken(token);
+    if (signature == SignatureCheck::Skip) return;
+    // The certificate is found by the attribute's hash: one left out or
+    // altered on the way leaves the signature unchecked, so the token is
+    // refused.
+    if (!token.signerCertificate()) {
+        if (token.certificates().empty())
+            throw TspError(request.certReq()
+                               ? "the time-stamp token carries no certificate, though the request asked for its signer's"
+                               : "the time-stamp token carries no certificate to check its signature with");
+        throw TspError("no certificate in the time-stamp token is the one its signing-certificate attribute names");
+    }
+    verifyToken(token);
 }
 
 }  // namespace platform::tsp

@@ -79,10 +79,12 @@ private:
 // The reply against its request, as RFC 3161 asks of a client. With a token:
 // the nonce, a granted status, the imprint (algorithm and digest), a
 // signing-certificate attribute, the policy when the request named one, and
-// the token's signature with the certificate that attribute names, when the
-// token carries it (verifyToken without trust anchors). Without a token, a
-// granted status fails; a rejection without token passes. Throws TspError.
-// An issuer checking the reply it has just signed leaves out the signature.
+// the token's signature with the certificate that attribute names, which the
+// token must carry unaltered (verifyToken without trust anchors; a request
+// that does not ask for the certificate gets no token through). Without a
+// token, a granted status fails; a rejection without token passes. Throws
+// TspError. Only an issuer checking the reply it has just signed with its own
+// key leaves out the signature (Skip).
 enum class SignatureCheck { Verify, Skip };
 void checkResponse(const TimeStampRequest& request, const TimeStampResponse& response,
                    SignatureCheck signature = SignatureCheck::Verify);

@@ -162,6 +162,13 @@ TEST_P(ClientTransports, RepliesThatFailTheChecks) {
     };
     testenv::OpensslTsaOptions noSha256;
     noSha256.digests = "sha1, sha512";
+    testenv::OpensslTsaOptions noCertificate;
+    noCertificate.sends = testenv::OpensslTsaOptions::Sends::Nothing;
+    const std::string tsaDer = testenv::readFile(testenv::icpTsa("tsa") / "tsa.der");
+    const Authority::Alter flipSignature = [](const std::string&, std::string reply) {
+        reply[reply.size() - 20] = static_cast<char>(reply[reply.size() - 20] ^ 0x01);  // inside the signature
+        return reply;
+    };
     std::string earlier;  // the first reply the authority made
     const std::vector<Case> cases = {
         {"a policy the TSA does not offer", {}, "1.2.3.4.99", {}, "Failure Status 256"},
@@ -172,12 +179,20 @@ TEST_P(ClientTransports, RepliesThatFailTheChecks) {
              return earlier;
          },
          "nonce"},
-        {"a flipped token byte", {}, std::nullopt,
-         [](const std::string&, std::string reply) {
-             reply[reply.size() - 20] = static_cast<char>(reply[reply.size() - 20] ^ 0x01);
-             return reply;
+        {"a flipped token byte", {}, std::nullopt, flipSignature, "signature does not verify"},
+        // The signature is checked only with the certificate the token names:
+        // one left out or altered on the way leaves nothing to check with.
+        {"its certificate altered, a flipped signature byte", {}, std::nullopt,
+         [&](const std::string& query, std::string reply) {
+             const auto at = reply.find(tsaDer);
+             if (at == std::string::npos) return reply;  // then the message below does not match
+             const auto last = at + tsaDer.size() - 1;    // inside the certificate's own signature
+             reply[last] = static_cast<char>(reply[last] ^ 0x01);
+             return flipSignature(query, reply);
          },
-         "signature does not verify"},
+         "no certificate in the time-stamp token is the one"},
+        {"no certificate, a flipped signature byte", noCertificate, std::nullopt, flipSignature,
+         "carries no certificate, though the request asked"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,6 +205,17 @@ TEST_P(ClientTransports, RepliesThatFailTheChecks) {
         }
         const std::string message = failureOf(*client);
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        if (std::string(c.name).find("flipped signature byte") == std::string::npos) continue;
+        // openssl refuses the reply too, even given the authority's certificate.
+        testenv::TempDir dir;
+        testenv::writeFile(dir / "data.bin", testenv::tsTextOf(kData));
+        testenv::writeFile(dir / "untrusted.pem", testenv::readFile(authority.tsa().certificate()) +
+                                                      testenv::readFile(authority.tsa().pki() / "issuing.pem"));
+        const auto verified = testenv::opensslTsVerify(
+            testenv::tsBytesOf(authority.reply()), "-data " + (dir / "data.bin").string() + " -CAfile " +
+                                                       (authority.tsa().pki() / "root.pem").string() + " -untrusted " +
+                                                       (dir / "untrusted.pem").string());
+        EXPECT_NE(verified.status, 0) << verified.output;
     }
 }
 
