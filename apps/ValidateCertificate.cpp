@@ -1,6 +1,6 @@
 // The ICP-Brasil report of a key-store certificate, its issuers downloaded
 // from the authority-information-access address, and the verifier chain over
-// them against the configured trust anchors.
+// its path through them to the configured trust anchors.
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -33,11 +33,6 @@ using util::CertificateUtil;
 
 constexpr int TIMEOUT_MS = 10000;
 
-// A chain is only as good as the anchors it ends in: never the downloaded
-// certificates themselves.
-std::vector<platform::X509CertificatePtr> anchors(const platform::CommandLine& settings) {
-    return platform::TrustAnchors::fromSetting(settings.get("anchors"))->certificates();
-}
 
 }  // namespace
 
@@ -51,7 +46,9 @@ int main(int argc, char** argv) {
             const auto password = settings.requireSecret("KEYSTORE_PASSWORD");
             const auto entryPassword = settings.secret("ENTRY_PASSWORD");
             const std::string alias = settings.require("alias");
-            const auto trusted = anchors(settings);
+            // A chain is only as good as the anchors it ends in: never the
+            // downloaded certificates themselves.
+            const auto trusted = platform::TrustAnchors::fromSetting(settings.get("anchors"));
 
             const auto store = store::utils::StoreUtils::readFile(store::KeyStoreType::PKCS12,
                                                                   settings.path("keystore"), password.view());
@@ -70,8 +67,9 @@ int main(int argc, char** argv) {
 
             auto issuers = CertificateUtil::getChain(certificate);
             if (!issuers) throw cert::CertificateException("no issuer certificates at the authority-information-access address");
-            issuers->push_back(certificate);
-            const auto chain = CertificateUtil::toCertificatesChain(std::move(*issuers));
+            // The verifiers judge the path that validated, or the
+            // certificate alone: never an issuer nobody checked.
+            const auto chain = CertificateUtil::getValidatedChain(certificate, *trusted, std::move(*issuers));
 
             auto crl = std::make_shared<cert::impl::CRLCertificateVerifier>();
             crl->setTimeout(TIMEOUT_MS);
@@ -79,7 +77,8 @@ int main(int argc, char** argv) {
             ocsp->setTimeout(TIMEOUT_MS);
             cert::CertificateVerifierChain verifiers({std::make_shared<cert::impl::DateCertificateVerifier>(), crl, ocsp,
                                                       std::make_shared<cert::impl::ICPBrasilCertificateVerifier>(),
-                                                      std::make_shared<cert::impl::HierarchyCertificateVerifier>(trusted)});
+                                                      std::make_shared<cert::impl::HierarchyCertificateVerifier>(
+                                                          trusted->certificates())});
             verifiers.setDebug(true);
             const bool ok = verifiers.verify(chain);
             std::cout << "OK: " << (ok ? "true" : "false") << std::endl;

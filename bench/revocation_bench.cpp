@@ -9,9 +9,9 @@
 #include "RatioReporter.hpp"
 #include "digitalsignatures/cert/impl/CRLCertificateVerifier.hpp"
 #include "digitalsignatures/cert/impl/OCSPCertificateVerifier.hpp"
-#include "digitalsignatures/util/CRLCacheUtil.hpp"
 #include "platform/Log.hpp"
 #include "support/IcpPki.hpp"
+#include "support/LoopbackHttpServer.hpp"
 #include "support/OpensslOcsp.hpp"
 #include "support/TestEnv.hpp"
 
@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kEntries = 10000;
-constexpr const char* kCrlUrl = "http://127.0.0.1:1/bench.crl";
 
 // The revocation set's CA, a certificate it issued, a CRL of 10,000 other
 // serials signed by the CA, and an OCSP reply (no nonce) for the certificate.
@@ -78,12 +77,19 @@ const Setup& setup() {
     return s;
 }
 
+// Downloaded once from a loopback server, then checked from the cache (dates,
+// issuer, signature, lookup: what a download gets).
 void BM_CachedCrlCheck(benchmark::State& state) {
     const Setup& s = setup();
-    digitalsignatures::util::CRLCacheUtil::putCRLIntoCache(s.crl, kCrlUrl);
+    const auto der = s.crl->der();
+    const std::string body(der.begin(), der.end());
+    testenv::LoopbackHttpServer server([&body](const testenv::HttpRequestSeen&) {
+        return testenv::LoopbackHttpServer::response(200, body);
+    });
     platform::log::setSink([](std::string_view) {});
-    const CRLCertificateVerifier verifier{platform::http::Url(kCrlUrl)};
+    const CRLCertificateVerifier verifier{platform::http::Url(server.url("/bench.crl"))};
     const std::vector<X509CertificatePtr> chain{s.leaf, s.ca};
+    if (!verifier.verify(chain)) state.SkipWithError("the CRL does not check");
     for (auto _ : state) benchmark::DoNotOptimize(verifier.verify(chain));
     platform::log::setSink({});
 }

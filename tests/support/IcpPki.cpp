@@ -125,16 +125,28 @@ fs::path icpRevocationPki(const std::string& baseUrl) {
     return dir->path();
 }
 
-std::vector<std::uint8_t> icpRevocationCrl(const fs::path& set, const std::string& ca, int seconds) {
+namespace {
+
+std::vector<std::uint8_t> revocationCrl(const fs::path& set, const std::string& ca, const std::string& validity) {
     static std::mutex lock;
     static int made = 0;
     std::lock_guard guard(lock);
     const fs::path out = set / ("made-" + std::to_string(++made) + ".crl");
     auto r = run("bash " + quoted(script().string()) + " " + quoted(set.string()) + " crl " + quoted(ca) + " " +
-                 quoted(out.string()) + (seconds > 0 ? " " + std::to_string(seconds) : std::string()));
+                 quoted(out.string()) + validity);
     if (r.status != 0) throw std::runtime_error("make-icp-pki.sh crl " + ca + " failed: " + r.output);
     const std::string bytes = readFile(out);
     return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> icpRevocationCrl(const fs::path& set, const std::string& ca, int seconds) {
+    return revocationCrl(set, ca, seconds > 0 ? " " + std::to_string(seconds) : std::string());
+}
+
+std::vector<std::uint8_t> icpRevocationCrlBetween(const fs::path& set, const std::string& ca, long from, long to) {
+    return revocationCrl(set, ca, " " + std::to_string(from) + " " + std::to_string(to));
 }
 
 }  // namespace testenv

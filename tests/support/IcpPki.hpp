@@ -42,6 +42,10 @@ std::filesystem::path icpRevocationPki(const std::string& baseUrl);
 // A new DER CRL of that set's CA ("rca" or "oca"), valid for `seconds`
 // (0: one day).
 std::vector<std::uint8_t> icpRevocationCrl(const std::filesystem::path& set, const std::string& ca, int seconds = 0);
+// A new DER CRL of that set's CA with this update `from` and next update
+// `to` seconds from now (negative: in the past).
+std::vector<std::uint8_t> icpRevocationCrlBetween(const std::filesystem::path& set, const std::string& ca, long from,
+                                                  long to);
 
 // The DER bytes of NAME.der in the set.
 std::vector<std::uint8_t> icpDer(const std::string& name);

@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "digitalsignatures/cert/impl/detail/Revocation.hpp"
 
@@ -17,9 +19,18 @@ struct Stored {
     std::uint64_t order;  // when it was stored, among the others
 };
 
+// The URL's text and the issuer's encoding: a CRL vouched for by one CA
+// certificate says nothing about another's.
+using Key = std::pair<std::string, std::vector<std::uint8_t>>;
+
+Key keyOf(std::string_view url, const platform::X509Certificate& issuer) {
+    const auto der = issuer.der();
+    return {std::string(url), {der.begin(), der.end()}};
+}
+
 struct Cache {
     std::mutex lock;
-    std::map<std::string, Stored, std::less<>> entries;
+    std::map<Key, Stored> entries;
     std::uint64_t stores = 0;
 };
 
@@ -35,20 +46,23 @@ std::size_t capacity() {
 
 }  // namespace
 
-std::optional<CRLCacheVO> CRLCacheUtil::getCrlFromURL(std::string_view url) {
+std::optional<CRLCacheVO> CRLCacheUtil::getCrlFromURL(std::string_view url, const platform::X509Certificate& issuer) {
+    const Key key = keyOf(url, issuer);
     Cache& c = cache();
     std::lock_guard guard(c.lock);
-    const auto it = c.entries.find(url);
+    const auto it = c.entries.find(key);
     if (it == c.entries.end()) return std::nullopt;
     return it->second.entry;
 }
 
-void CRLCacheUtil::putCRLIntoCache(platform::X509CrlPtr crl, std::string_view url) {
+void CRLCacheUtil::putCRLIntoCache(platform::X509CrlPtr crl, std::string_view url,
+                                   const platform::X509Certificate& issuer) {
     const std::size_t limit = capacity();
+    Key key = keyOf(url, issuer);
     const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
     Cache& c = cache();
     std::lock_guard guard(c.lock);
-    c.entries.insert_or_assign(std::string(url), Stored{CRLCacheVO(std::move(crl), now), ++c.stores});
+    c.entries.insert_or_assign(std::move(key), Stored{CRLCacheVO(std::move(crl), now), ++c.stores});
     while (c.entries.size() > limit) {
         auto oldest = c.entries.begin();
         for (auto it = c.entries.begin(); it != c.entries.end(); ++it)

@@ -27,12 +27,11 @@ const platform::TrustAnchors& trustStore(bool withTestHierarchy) {
     return platform::TrustAnchors::embedded(withTestHierarchy);
 }
 
-// The certificate among the candidates that issued this one: subject name,
-// key identifier and key usage as the library matches them.
-X509CertificatePtr issuerAmong(const std::vector<X509CertificatePtr>& candidates, const platform::X509Certificate& certificate) {
-    for (const auto& candidate : candidates)
-        if (X509_check_issued(candidate->native(), certificate.native()) == X509_V_OK) return candidate;
-    return nullptr;
+// Whether the path stopped for want of an issuer, which downloaded
+// certificates may supply.
+bool noIssuerFound(const platform::CertPathValidatorError& e) {
+    return e.reason() == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT ||
+           e.reason() == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY;
 }
 
 }  // namespace
@@ -110,14 +109,33 @@ std::optional<std::vector<X509CertificatePtr>> CertificateUtil::getChain(const X
     }
 }
 
+std::vector<X509CertificatePtr> CertificateUtil::getValidatedChain(const X509CertificatePtr& certificate,
+                                                                   const platform::TrustAnchors& anchors,
+                                                                   std::vector<X509CertificatePtr> intermediates) {
+    try {
+        platform::PkixParameters parameters;
+        parameters.intermediates = std::move(intermediates);
+        return platform::validatePkix(certificate, anchors, parameters).path;
+    } catch (...) {
+        platform::printStackTrace(std::current_exception());
+        return {certificate};
+    }
+}
+
 bool CertificateUtil::validate(const X509CertificatePtr& certificate) {
+    return validate(certificate, trustStore(false));
+}
+
+bool CertificateUtil::validate(const X509CertificatePtr& certificate, const platform::TrustAnchors& anchors) {
     std::vector<X509CertificatePtr> chain{certificate};
     if (certificate) {
-        X509CertificatePtr issuer = issuerAmong(trustStore(true).certificates(), *certificate);
-        if (!issuer) {
-            if (const auto downloaded = getChain(certificate)) issuer = issuerAmong(*downloaded, *certificate);
+        try {
+            chain = platform::validatePkix(certificate, anchors).path;
+        } catch (const platform::CertPathValidatorError& e) {
+            const auto downloaded = noIssuerFound(e) ? getChain(certificate) : std::nullopt;
+            if (downloaded) chain = getValidatedChain(certificate, anchors, *downloaded);
+            else platform::printStackTrace(std::current_exception());
         }
-        if (issuer) chain.push_back(issuer);
     }
     const cert::CertificateVerifierChain verifiers({std::make_shared<cert::impl::DateCertificateVerifier>(),
                                                     std::make_shared<cert::impl::CRLCertificateVerifier>(),

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CertPath.hpp"
 #include "platform/X509Certificate.hpp"
 
 namespace digitalsignatures::util {
@@ -52,12 +53,23 @@ public:
     // false.
     static bool checkCertificateCA(const platform::X509CertificatePtr& certificate, bool withTestHierarchy);
 
+    // The validated path (RFC 5280, now, no revocation) from the certificate
+    // to one of the anchors through the intermediates, the certificate first
+    // and the anchor last; the certificate alone, the failure printed on
+    // standard error, when none validates.
+    static std::vector<platform::X509CertificatePtr> getValidatedChain(
+        const platform::X509CertificatePtr& certificate, const platform::TrustAnchors& anchors,
+        std::vector<platform::X509CertificatePtr> intermediates = {});
+
     // Runs the verifier chain (dates, CRL, OCSP, ICP-Brasil person or
-    // company; debug on) over the certificate and its issuer, which is looked
-    // up in the embedded trust store (test hierarchy included: the issuer
-    // only feeds the revocation checks) and else downloaded (getChain); the
-    // certificate alone when neither finds it.
+    // company; debug on) over the certificate's validated path to the
+    // anchors (by default the embedded bundle without the test hierarchy,
+    // whose keys are no secret): an anchor that issued it, else the issuers
+    // downloaded from its caIssuers address (getChain) when they lead to an
+    // anchor. Without such a path the certificate goes alone, and the
+    // revocation checks, which need its issuer, fail.
     static bool validate(const platform::X509CertificatePtr& certificate);
+    static bool validate(const platform::X509CertificatePtr& certificate, const platform::TrustAnchors& anchors);
 };
 
 }  // namespace digitalsignatures::util

@@ -1,6 +1,5 @@
 #include "digitalsignatures/cert/impl/CRLCertificateVerifier.hpp"
 
-#include <chrono>
 #include <string>
 
 #include <openssl/x509v3.h>
@@ -16,6 +15,18 @@ namespace {
 
 using namespace detail;
 using DistPointsPtr = std::unique_ptr<CRL_DIST_POINTS, platform::CDeleter<CRL_DIST_POINTS_free>>;
+
+constexpr std::size_t kCrlSign = 6;
+
+// Issued by this CA under a key it may sign CRLs with, signed by it, and
+// still current (RFC 5280 6.3.3). The dates come first: they are cheap, and
+// a cached CRL past its next update is then fetched again.
+bool speaksFor(const platform::X509Crl& crl, const platform::X509Certificate& issuer) {
+    if (!isCurrent(crl.getThisUpdate(), crl.getNextUpdate())) return false;
+    if (X509_NAME_cmp(X509_CRL_get_issuer(crl.native()), X509_get_subject_name(issuer.native())) != 0) return false;
+    if (const auto usage = issuer.getKeyUsage(); usage && !(*usage)[kCrlSign]) return false;
+    return crl.verifies(issuer.getPublicKey().get());
+}
 
 }  // namespace
 
@@ -39,12 +50,11 @@ std::vector<platform::http::Url> CRLCertificateVerifier::getCrlDistributionPoint
     });
 }
 
-platform::X509CrlPtr CRLCertificateVerifier::getCRLFromURL(const platform::http::Url& url) const {
+platform::X509CrlPtr CRLCertificateVerifier::getCRLFromURL(const platform::http::Url& url,
+                                                          const platform::X509Certificate& issuer) const {
     const std::string& key = url.text();
-    const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-    if (auto entry = util::CRLCacheUtil::getCrlFromURL(key)) {
-        const auto next = entry->getCrlObject()->getNextUpdate();
-        if (next && now < *next) {
+    if (auto entry = util::CRLCacheUtil::getCrlFromURL(key, issuer)) {
+        if (speaksFor(*entry->getCrlObject(), issuer)) {
             platform::log::line("USING CRL FROM CACHE FOR URL (" + key + ") WITH LAST UPDATE DATE : " +
                                 javaDateText(entry->getLastUpdated()));
             return entry->getCrlObject();
@@ -55,7 +65,8 @@ platform::X509CrlPtr CRLCertificateVerifier::getCRLFromURL(const platform::http:
     const auto response = clientFor(timeout_, integerSetting(MAX_CRL_BYTES_PROPERTY, DEFAULT_MAX_CRL_BYTES, 1)).get(key);
     requireSuccess(response, key);
     auto crl = platform::X509Crl::fromBytes(response.body);
-    util::CRLCacheUtil::putCRLIntoCache(crl, key);
+    if (!speaksFor(*crl, issuer)) return nullptr;
+    util::CRLCacheUtil::putCRLIntoCache(crl, key, issuer);
     return crl;
 }
 
@@ -72,16 +83,13 @@ bool CRLCertificateVerifier::verify(CertificateChain chain) const {
             platform::log::line("No issuer certificate in the chain to check the CRL with");
             return false;
         }
-        const platform::X509CrlPtr crl = getCRLFromURL(*url);
         const platform::X509Certificate& certificate = *chain[0];
         const platform::X509Certificate& issuer = *chain[1];
-        // A CRL speaks only for certificates of its own issuer, and only when
-        // that issuer signed it.
-        const X509_NAME* crlIssuer = X509_CRL_get_issuer(crl->native());
-        if (X509_NAME_cmp(crlIssuer, X509_get_subject_name(issuer.native())) != 0 ||
-            X509_NAME_cmp(crlIssuer, X509_get_issuer_name(certificate.native())) != 0)
+        const platform::X509CrlPtr crl = getCRLFromURL(*url, issuer);
+        if (!crl) return false;
+        // A CRL speaks only for certificates of its own issuer.
+        if (X509_NAME_cmp(X509_CRL_get_issuer(crl->native()), X509_get_issuer_name(certificate.native())) != 0)
             return false;
-        if (!crl->verifies(issuer.getPublicKey().get())) return false;
         return !crl->isRevoked(certificate);
     });
 }

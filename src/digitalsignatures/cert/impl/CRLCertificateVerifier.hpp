@@ -11,9 +11,13 @@
 namespace digitalsignatures::cert::impl {
 
 // True when element 0 is not listed in the CRL of its distribution point (or
-// of the fixed URL). The CRL must be issued and signed by element 1. CRLs
-// are kept in the process-wide cache (util::CRLCacheUtil) until their next
-// update; one without a next update is fetched on every use.
+// of the fixed URL). The CRL must be issued and signed by element 1 and be
+// current: this update not ahead of the clock, next update not behind it
+// (each by more than OCSPCertificateVerifier::MAX_SKEW_PROPERTY), and
+// without a next update no older than OCSPCertificateVerifier::
+// MAX_AGE_PROPERTY. A CRL that passes is kept in the process-wide cache
+// (util::CRLCacheUtil) under its URL and element 1, and used again while it
+// passes the same checks; then it is fetched again.
 class CRLCertificateVerifier : public CertificateVerifier {
 public:
     // The largest CRL body read, in bytes.
@@ -40,7 +44,9 @@ public:
     static std::vector<platform::http::Url> getCrlDistributionPointsURL(const platform::X509Certificate& certificate);
 
 private:
-    platform::X509CrlPtr getCRLFromURL(const platform::http::Url& url) const;
+    // The cached CRL of that issuer at the URL when it is still good, else
+    // the downloaded one, stored when it is good; empty when it is not.
+    platform::X509CrlPtr getCRLFromURL(const platform::http::Url& url, const platform::X509Certificate& issuer) const;
 
     std::int32_t timeout_ = 10000;
     std::optional<platform::http::Url> url_;

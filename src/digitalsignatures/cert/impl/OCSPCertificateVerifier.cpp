@@ -1,6 +1,5 @@
 #include "digitalsignatures/cert/impl/OCSPCertificateVerifier.hpp"
 
-#include <chrono>
 #include <string>
 
 #include <openssl/err.h>
@@ -10,6 +9,7 @@
 #include "digitalsignatures/util/Base64Utils.hpp"
 #include "platform/Log.hpp"
 #include "platform/Narrow.hpp"
+#include "platform/Random.hpp"
 
 namespace digitalsignatures::cert::impl {
 
@@ -17,16 +17,6 @@ namespace {
 
 using namespace detail;
 namespace ossl = platform::ossl;
-
-// The big-endian two's-complement bytes of a non-negative number, shortest
-// form (a zero byte in front when the top bit would read as a sign).
-std::vector<std::uint8_t> twosComplement(std::int64_t value) {
-    std::vector<std::uint8_t> bytes;
-    for (auto v = static_cast<std::uint64_t>(value); v != 0; v >>= 8)
-        bytes.insert(bytes.begin(), static_cast<std::uint8_t>(v & 0xff));
-    if (bytes.empty() || (bytes[0] & 0x80) != 0) bytes.insert(bytes.begin(), 0);
-    return bytes;
-}
 
 // Signed by the issuer, or by a responder the issuer certified with the
 // OCSP-signing usage (the library's RFC 6960 checks); the issuer is the only
@@ -56,10 +46,9 @@ ossl::OcspRequestPtr OCSPCertificateVerifier::buildRequest(const platform::X509C
         OCSP_CERTID_free(id);
         throw ossl::OpenSslError("OCSP_request_add0_id");
     }
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    const auto nonce = twosComplement(now);
+    // Unpredictable and never shared by two requests, so no reply can be
+    // fetched ahead of time and replayed.
+    const auto nonce = platform::random::bytes(NONCE_LENGTH);
     ossl::Asn1OctetStringPtr value(ossl::check(ASN1_OCTET_STRING_new(), "ASN1_OCTET_STRING_new"));
     ossl::check(ASN1_OCTET_STRING_set(value.get(), nonce.data(), platform::narrow<int>(nonce.size(), "nonce")),
                 "ASN1_OCTET_STRING_set");
@@ -119,7 +108,6 @@ bool OCSPCertificateVerifier::verify(CertificateChain chain) const {
             platform::log::line("No url found for validation");
             return false;
         }
-        const auto skew = integerSetting(MAX_SKEW_PROPERTY, DEFAULT_MAX_SKEW_SECONDS, 0);
         const auto request = buildRequest(*chain[0], *chain[1]);
         const auto response = sendRequest(*request, *url);
         if (OCSP_response_status(response.get()) != OCSP_RESPONSE_STATUS_SUCCESSFUL) return false;
@@ -138,9 +126,9 @@ bool OCSPCertificateVerifier::verify(CertificateChain chain) const {
         if (OCSP_resp_find_status(basic.get(), const_cast<OCSP_CERTID*>(id), &status, &reason, &revoked, &thisUpdate,
                                   &nextUpdate) != 1)
             return false;
-        const bool fresh = OCSP_check_validity(thisUpdate, nextUpdate, static_cast<long>(skew), -1) == 1;
-        ERR_clear_error();
-        return fresh && status == V_OCSP_CERTSTATUS_GOOD;
+        if (status != V_OCSP_CERTSTATUS_GOOD) return false;
+        return isCurrent(platform::timeOf(thisUpdate),
+                         nextUpdate ? std::optional(platform::timeOf(nextUpdate)) : std::nullopt);
     });
 }
 

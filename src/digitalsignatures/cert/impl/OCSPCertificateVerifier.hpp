@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -12,19 +13,27 @@
 namespace digitalsignatures::cert::impl {
 
 // True when the OCSP responder of element 0 (or the fixed URL) answers
-// "good" for it in a fresh reply signed by its issuer (element 1) or by a
+// "good" for it in a current reply signed by its issuer (element 1) or by a
 // responder the issuer certified for OCSP signing, echoing our nonce when it
-// echoes one. One exchange per call.
+// echoes one. Current: this update not ahead of the clock and next update
+// not behind it (each by more than the allowed skew); a reply without next
+// update no older than the maximum age. One exchange per call.
 class OCSPCertificateVerifier : public CertificateVerifier {
 public:
     static constexpr std::string_view CONTENT_TYPE_PROPERTY = "Content-Type";
     static constexpr std::string_view CONTENT_TYPE_VALUE = "application/ocsp-request";
     static constexpr std::string_view CONTENT_TRANSFER_ENCODING_PROPERTY = "Content-Transfer-Encoding";
     static constexpr std::string_view CONTENT_TRANSFER_ENCODING_BINARY = "binary";
-    // The clock difference allowed to a reply's this-update and next-update
-    // times, in seconds (0 and up).
+    // The clock difference allowed to the this-update and next-update times
+    // of a reply (and of a CRL), in seconds (0 and up).
     static constexpr std::string_view MAX_SKEW_PROPERTY = "talvor-ocsp-max-skew-seconds";
     static constexpr std::int64_t DEFAULT_MAX_SKEW_SECONDS = 300;
+    // The oldest this-update accepted from a reply (or a CRL) that names no
+    // next update, in seconds (0 and up).
+    static constexpr std::string_view MAX_AGE_PROPERTY = "talvor-ocsp-max-age-seconds";
+    static constexpr std::int64_t DEFAULT_MAX_AGE_SECONDS = 3600;
+    // The length of the request's nonce (RFC 8954's largest).
+    static constexpr std::size_t NONCE_LENGTH = 32;
 
     OCSPCertificateVerifier() = default;
     // Only this responder is asked; the certificate's extensions are not read.
@@ -46,7 +55,7 @@ public:
 
 protected:
     // One request for the certificate (SHA-1 certificate ID) with a nonce of
-    // the current time in milliseconds, unsigned.
+    // NONCE_LENGTH random octets (the extension's value), unsigned.
     virtual platform::ossl::OcspRequestPtr buildRequest(const platform::X509Certificate& certificate,
                                                         const platform::X509Certificate& issuer) const;
     // POSTs the request and parses the reply. Throws on a transport failure,

@@ -2,7 +2,10 @@
 // server: CRLs made by `openssl ca -gencrl`, replies by `openssl ocsp`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -12,6 +15,8 @@
 #include <openssl/pem.h>
 
 #include "digitalsignatures/cert/CertificateException.hpp"
+#include "digitalsignatures/cert/ext/icpbrasil/CertificadoPessoaFisicaICPBrasil.hpp"
+#include "digitalsignatures/cert/ext/icpbrasil/ICPBrasilHelper.hpp"
 #include "digitalsignatures/cert/impl/CRLCertificateVerifier.hpp"
 #include "digitalsignatures/cert/impl/OCSPCertificateVerifier.hpp"
 #include "digitalsignatures/util/Base64Utils.hpp"
@@ -39,6 +44,78 @@ namespace {
 
 std::string textOf(const Bytes& b) { return {b.begin(), b.end()}; }
 Bytes bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+namespace ossl = platform::ossl;
+using Time = std::unique_ptr<ASN1_TIME, platform::CDeleter<ASN1_TIME_free>>;
+
+// A process-wide setting for the life of the object.
+class Setting {
+public:
+    Setting(std::string_view name, const std::string& value) : name_(name) { platform::SystemProperties::set(name_, value); }
+    ~Setting() { platform::SystemProperties::remove(name_); }
+
+private:
+    std::string name_;
+};
+
+X509CertificatePtr setCert(const fs::path& set, const std::string& name) {
+    return platform::X509Certificate::fromPem(testenv::readFile(set / (name + ".pem")));
+}
+
+ossl::EvpPkeyPtr setKey(const fs::path& set, const std::string& name) {
+    const std::string pem = testenv::readFile(set / (name + ".key"));
+    ossl::BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    return ossl::EvpPkeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+}
+
+// An OCSP reply "good" for the set's certificate, signed by rca, this update
+// `thisUpdate` seconds from now and next update `nextUpdate` (none when
+// absent); with the request's nonce when a request is given.
+Bytes datedReply(const fs::path& set, const std::string& certificate, long thisUpdate, std::optional<long> nextUpdate,
+                 const Bytes* requestDer = nullptr) {
+    const auto ca = setCert(set, "rca");
+    ossl::OcspBasicResponsePtr basic(OCSP_BASICRESP_new());
+    Time from(X509_gmtime_adj(nullptr, thisUpdate));
+    Time to(nextUpdate ? X509_gmtime_adj(nullptr, *nextUpdate) : nullptr);
+    std::unique_ptr<OCSP_CERTID, platform::CDeleter<OCSP_CERTID_free>> id(
+        OCSP_cert_to_id(EVP_sha1(), setCert(set, certificate)->native(), ca->native()));
+    OCSP_basic_add1_status(basic.get(), id.get(), V_OCSP_CERTSTATUS_GOOD, 0, nullptr, from.get(), to.get());
+    if (requestDer) {
+        const unsigned char* p = requestDer->data();
+        ossl::OcspRequestPtr request(d2i_OCSP_REQUEST(nullptr, &p, static_cast<long>(requestDer->size())));
+        OCSP_copy_nonce(basic.get(), request.get());
+    }
+    OCSP_basic_sign(basic.get(), ca->native(), setKey(set, "rca").get(), EVP_sha256(), nullptr, 0);
+    ossl::OcspResponsePtr response(OCSP_response_create(OCSP_RESPONSE_STATUS_SUCCESSFUL, basic.get()));
+    return ossl::encode(response.get(), [](const OCSP_RESPONSE* r, unsigned char** q) { return i2d_OCSP_RESPONSE(r, q); });
+}
+
+// A CRL without entries in the name of the set's CA `issuer`, signed by the
+// key of `signer`, dated as datedReply is.
+Bytes datedCrl(const fs::path& set, const std::string& issuer, const std::string& signer, long thisUpdate,
+               std::optional<long> nextUpdate) {
+    ossl::X509CrlPtr list(X509_CRL_new());
+    X509_CRL_set_version(list.get(), X509_CRL_VERSION_2);
+    X509_CRL_set_issuer_name(list.get(), X509_get_subject_name(setCert(set, issuer)->native()));
+    Time from(X509_gmtime_adj(nullptr, thisUpdate));
+    X509_CRL_set1_lastUpdate(list.get(), from.get());
+    if (nextUpdate) {
+        Time to(X509_gmtime_adj(nullptr, *nextUpdate));
+        X509_CRL_set1_nextUpdate(list.get(), to.get());
+    }
+    X509_CRL_sign(list.get(), setKey(set, signer).get(), EVP_sha256());
+    return ossl::encode(list.get(), [](const X509_CRL* c, unsigned char** p) { return i2d_X509_CRL(c, p); });
+}
+
+// The nonce extension's value of a DER OCSP request (empty without one).
+Bytes nonceOf(const std::string& requestDer) {
+    const auto* p = reinterpret_cast<const unsigned char*>(requestDer.data());
+    ossl::OcspRequestPtr request(d2i_OCSP_REQUEST(nullptr, &p, static_cast<long>(requestDer.size())));
+    const int at = request ? OCSP_REQUEST_get_ext_by_NID(request.get(), NID_id_pkix_OCSP_Nonce, -1) : -1;
+    if (at < 0) return {};
+    const ASN1_OCTET_STRING* value = X509_EXTENSION_get_data(OCSP_REQUEST_get_ext(request.get(), at));
+    return {ASN1_STRING_get0_data(value), ASN1_STRING_get0_data(value) + ASN1_STRING_length(value)};
+}
 
 class Lines {
 public:
@@ -203,7 +280,7 @@ TEST_F(Revocation, AFailedDownloadIsAFailureAndCachesNothing) {
     CRLCertificateVerifier verifier(Url(routes().url("/crl/later.crl")));
     const Chain chain{cert("rca-good"), cert("rca")};
     EXPECT_THROW(verifier.verify(chain), CertificateException);
-    EXPECT_FALSE(CRLCacheUtil::getCrlFromURL(routes().url("/crl/later.crl")));
+    EXPECT_FALSE(CRLCacheUtil::getCrlFromURL(routes().url("/crl/later.crl"), *cert("rca")));
     routes().serve("/crl/later.crl", crl("rca"));
     Lines lines;
     EXPECT_TRUE(verifier.verify(chain));
@@ -212,15 +289,17 @@ TEST_F(Revocation, AFailedDownloadIsAFailureAndCachesNothing) {
 
     routes().serve("/crl/junk.crl", bytesOf("no CRL at all"));
     EXPECT_THROW(CRLCertificateVerifier(Url(routes().url("/crl/junk.crl"))).verify(chain), CertificateException);
-    EXPECT_FALSE(CRLCacheUtil::getCrlFromURL(routes().url("/crl/junk.crl")));
+    EXPECT_FALSE(CRLCacheUtil::getCrlFromURL(routes().url("/crl/junk.crl"), *cert("rca")));
 }
 
 TEST_F(Revocation, AStaleCrlIsFetchedAgainAndAFailedFetchIsNoPass) {
+    const Setting noSkew(OCSPCertificateVerifier::MAX_SKEW_PROPERTY, "0");
     routes().serve("/crl/short.crl", crl("rca", 2));
     CRLCertificateVerifier verifier(Url(routes().url("/crl/short.crl")));
     const Chain chain{cert("rca-good"), cert("rca")};
     EXPECT_TRUE(verifier.verify(chain));
     std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    routes().serve("/crl/short.crl", crl("rca", 2));  // the CA's next one
     Lines lines;
     EXPECT_TRUE(verifier.verify(chain));
     EXPECT_TRUE(lines.has("DOWNLOADING CRL FROM URL")) << lines.seen.at(0);
@@ -240,7 +319,7 @@ TEST_F(Revocation, OnlyHttpUrlsAreOpened) {
     } catch (const CertificateException& e) {
         EXPECT_NE(std::string(e.what()).find("only http and https"), std::string::npos) << e.what();
     }
-    EXPECT_FALSE(CRLCacheUtil::getCrlFromURL("file://" + (dir / "rca.crl").string()));
+    EXPECT_FALSE(CRLCacheUtil::getCrlFromURL("file://" + (dir / "rca.crl").string(), *cert("rca")));
 
     // A fixed http URL is used whatever the certificate names.
     const Chain noHttp{cert("rca-no-http"), cert("rca")};
@@ -270,23 +349,106 @@ TEST_F(Revocation, TimeOutAndSizeCapAreSettings) {
     platform::SystemProperties::set(CRLCertificateVerifier::MAX_CRL_BYTES_PROPERTY, "100");
     EXPECT_THROW(CRLCertificateVerifier(Url(routes().url("/crl/large.crl"))).verify(chain), CertificateException);
     platform::SystemProperties::remove(CRLCertificateVerifier::MAX_CRL_BYTES_PROPERTY);
-    EXPECT_FALSE(CRLCacheUtil::getCrlFromURL(routes().url("/crl/large.crl")));
+    EXPECT_FALSE(CRLCacheUtil::getCrlFromURL(routes().url("/crl/large.crl"), *cert("rca")));
 }
 
-TEST(CrlCache, HoldsABoundedNumberOfCrls) {
-    platform::SystemProperties::set(CRLCacheUtil::CACHE_SIZE_PROPERTY, "2");
-    const auto crl = platform::X509Crl::fromBytes(testenv::icpRevocationCrl(testenv::icpRevocationPki("http://127.0.0.1:1"), "rca"));
-    for (const char* url : {"http://a/1.crl", "http://a/2.crl", "http://a/3.crl"}) CRLCacheUtil::putCRLIntoCache(crl, url);
-    EXPECT_FALSE(CRLCacheUtil::getCrlFromURL("http://a/1.crl"));
-    EXPECT_TRUE(CRLCacheUtil::getCrlFromURL("http://a/2.crl"));
-    EXPECT_TRUE(CRLCacheUtil::getCrlFromURL("http://a/3.crl"));
-    CRLCacheUtil::putCRLIntoCache(crl, "http://a/2.crl");  // stored again: now the newest
-    CRLCacheUtil::putCRLIntoCache(crl, "http://a/4.crl");
-    EXPECT_TRUE(CRLCacheUtil::getCrlFromURL("http://a/2.crl"));
-    EXPECT_FALSE(CRLCacheUtil::getCrlFromURL("http://a/3.crl"));
-    platform::SystemProperties::set(CRLCacheUtil::CACHE_SIZE_PROPERTY, "none");
-    EXPECT_THROW(CRLCacheUtil::putCRLIntoCache(crl, "http://a/5.crl"), platform::Exception);
-    platform::SystemProperties::remove(CRLCacheUtil::CACHE_SIZE_PROPERTY);
+TEST_F(Revocation, TheCacheHoldsABoundedNumberOfCheckedCrls) {
+    const Setting two(CRLCacheUtil::CACHE_SIZE_PROPERTY, "2");
+    const Chain chain{cert("rca-good"), cert("rca")};
+    const auto check = [&](const std::string& path) {
+        routes().serve(path, file("rca.crl"));
+        return CRLCertificateVerifier(Url(routes().url(path))).verify(chain);
+    };
+    const auto cached = [&](const std::string& path) {
+        return CRLCacheUtil::getCrlFromURL(routes().url(path), *cert("rca")).has_value();
+    };
+    for (const char* path : {"/crl/1.crl", "/crl/2.crl", "/crl/3.crl"}) EXPECT_TRUE(check(path));
+    EXPECT_FALSE(cached("/crl/1.crl"));
+    EXPECT_TRUE(cached("/crl/2.crl"));
+    EXPECT_TRUE(cached("/crl/3.crl"));
+    // Stored for one issuer, it answers for no other.
+    EXPECT_FALSE(CRLCacheUtil::getCrlFromURL(routes().url("/crl/3.crl"), *cert("oca")));
+    {
+        const Setting none(CRLCacheUtil::CACHE_SIZE_PROPERTY, "none");
+        EXPECT_THROW(check("/crl/5.crl"), CertificateException);
+    }
+}
+
+TEST_F(Revocation, AForgedCrlIsNeverCachedAndTheGenuineOneIsFetchedNext) {
+    // The CA's name, another CA's key, good until 2037.
+    const Bytes forged = datedCrl(*set_, "rca", "oca", -60, 2114380800L - std::time(nullptr));
+    auto served = std::make_shared<std::atomic<int>>(0);
+    const Bytes genuine = file("rca.crl");
+    routes().set("/crl/forged-once.crl", [served, forged, genuine](const auto&) {
+        return testenv::LoopbackHttpServer::response(200, textOf((*served)++ == 0 ? forged : genuine));
+    });
+    CRLCertificateVerifier verifier(Url(routes().url("/crl/forged-once.crl")));
+    const Chain chain{cert("rca-good"), cert("rca")};
+    EXPECT_FALSE(verifier.verify(chain));
+    EXPECT_FALSE(CRLCacheUtil::getCrlFromURL(routes().url("/crl/forged-once.crl"), *cert("rca")));
+    Lines lines;
+    EXPECT_TRUE(verifier.verify(chain));
+    EXPECT_TRUE(lines.has("DOWNLOADING CRL FROM URL")) << lines.seen.at(0);
+    EXPECT_FALSE(verifier.verify(Chain{cert("rca-revoked"), cert("rca")}));
+    EXPECT_TRUE(lines.has("USING CRL FROM CACHE FOR URL"));
+    EXPECT_EQ(routes().hits("/crl/forged-once.crl"), 2);
+}
+
+struct CrlDates {
+    std::string name;
+    long thisUpdate;               // seconds from now
+    std::optional<long> nextUpdate;  // seconds from now, none when absent
+    bool good;
+    std::optional<std::string> skew = std::nullopt;    // the skew setting
+    std::optional<std::string> maxAge = std::nullopt;  // the age setting
+};
+
+void PrintTo(const CrlDates& c, std::ostream* os) { *os << c.name; }
+
+class CrlFreshness : public Revocation, public ::testing::WithParamInterface<CrlDates> {};
+
+// Each case at an address of its own, so no case meets another's cached CRL.
+TEST_P(CrlFreshness, OnlyACurrentCrlAnswers) {
+    const CrlDates& c = GetParam();
+    std::optional<Setting> skew, maxAge;
+    if (c.skew) skew.emplace(OCSPCertificateVerifier::MAX_SKEW_PROPERTY, *c.skew);
+    if (c.maxAge) maxAge.emplace(OCSPCertificateVerifier::MAX_AGE_PROPERTY, *c.maxAge);
+    const std::string path = "/crl/dates-" + c.name + ".crl";
+    routes().serve(path, datedCrl(*set_, "rca", "rca", c.thisUpdate, c.nextUpdate));
+    CRLCertificateVerifier verifier(Url(routes().url(path)));
+    EXPECT_EQ(verifier.verify(Chain{cert("rca-good"), cert("rca")}), c.good);
+    EXPECT_EQ(CRLCacheUtil::getCrlFromURL(routes().url(path), *cert("rca")).has_value(), c.good);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, CrlFreshness,
+    ::testing::Values(CrlDates{"current", -60, 86400, true},
+                      CrlDates{"past_its_next_update", -2 * 86400, -86400, false},
+                      CrlDates{"past_its_next_update_within_the_skew", -3600, -60, true},
+                      CrlDates{"past_its_next_update_without_skew", -3600, -60, false, "0"},
+                      CrlDates{"issued_ahead_of_the_clock", 3600, 7200, false},
+                      CrlDates{"no_next_update_recent", -600, std::nullopt, true},
+                      CrlDates{"no_next_update_older_than_the_default_age", -7200, std::nullopt, false},
+                      CrlDates{"no_next_update_older_than_a_shorter_age", -600, std::nullopt, false, std::nullopt,
+                               "300"}),
+    testenv::caseName);
+
+TEST_F(Revocation, ACachedCrlIsCheckedAsADownloadIs) {
+    // Good when stored, too old when used again: fetched again, and the
+    // newer one answers.
+    routes().serve("/crl/ages.crl", datedCrl(*set_, "rca", "rca", -600, std::nullopt));
+    CRLCertificateVerifier verifier(Url(routes().url("/crl/ages.crl")));
+    const Chain chain{cert("rca-good"), cert("rca")};
+    EXPECT_TRUE(verifier.verify(chain));
+    const Setting shorter(OCSPCertificateVerifier::MAX_AGE_PROPERTY, "300");
+    routes().serve("/crl/ages.crl", datedCrl(*set_, "rca", "rca", -60, std::nullopt));
+    Lines lines;
+    EXPECT_TRUE(verifier.verify(chain));
+    EXPECT_TRUE(lines.has("DOWNLOADING CRL FROM URL")) << lines.seen.at(0);
+    routes().serve("/crl/ages.crl", datedCrl(*set_, "rca", "rca", -600, std::nullopt));
+    const Setting shortest(OCSPCertificateVerifier::MAX_AGE_PROPERTY, "30");
+    EXPECT_FALSE(verifier.verify(chain));
+    EXPECT_EQ(routes().hits("/crl/ages.crl"), 3);
 }
 
 // --- OCSP ----------------------------------------------------------------
@@ -298,34 +460,16 @@ struct OcspCase {
     std::string certificate;  // of the revocation set, issued by rca
     std::string signer = "rca";
     std::string signerCa = "rca";  // whose database and CA certificate the responder uses
-    enum class Shape { Plain, Base64, Base64Capital, OtherSerial, TryLater, Replay, Stale } shape = Shape::Plain;
+    enum class Shape { Plain, Base64, Base64Capital, OtherSerial, TryLater, Replay, Dated } shape = Shape::Plain;
     Outcome outcome = Outcome::True;
     std::optional<std::string> skew = std::nullopt;  // the skew setting, seconds
+    // Dated: the reply's this and next update, seconds from now.
+    long thisUpdate = -120;
+    std::optional<long> nextUpdate = -60;
+    std::optional<std::string> maxAge = std::nullopt;  // the age setting, seconds
 };
 
 void PrintTo(const OcspCase& c, std::ostream* os) { *os << c.name; }
-
-// A reply "good" for the request's certificate, this update two minutes
-// ago, next update one minute ago, the request's nonce copied.
-Bytes staleReply(const fs::path& set, const Bytes& requestDer) {
-    namespace ossl = platform::ossl;
-    const unsigned char* p = requestDer.data();
-    ossl::OcspRequestPtr request(d2i_OCSP_REQUEST(nullptr, &p, static_cast<long>(requestDer.size())));
-    const auto ca = platform::X509Certificate::fromPem(testenv::readFile(set / "rca.pem"));
-    const std::string keyPem = testenv::readFile(set / "rca.key");
-    ossl::BioPtr bio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
-    ossl::EvpPkeyPtr key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
-    ossl::OcspBasicResponsePtr basic(OCSP_BASICRESP_new());
-    using Time = std::unique_ptr<ASN1_TIME, platform::CDeleter<ASN1_TIME_free>>;
-    Time thisUpdate(X509_gmtime_adj(nullptr, -120));
-    Time nextUpdate(X509_gmtime_adj(nullptr, -60));
-    OCSP_CERTID* id = OCSP_onereq_get0_id(OCSP_request_onereq_get0(request.get(), 0));
-    OCSP_basic_add1_status(basic.get(), id, V_OCSP_CERTSTATUS_GOOD, 0, nullptr, thisUpdate.get(), nextUpdate.get());
-    OCSP_copy_nonce(basic.get(), request.get());
-    OCSP_basic_sign(basic.get(), ca->native(), key.get(), EVP_sha256(), nullptr, 0);
-    ossl::OcspResponsePtr response(OCSP_response_create(OCSP_RESPONSE_STATUS_SUCCESSFUL, basic.get()));
-    return platform::ossl::encode(response.get(), [](const OCSP_RESPONSE* r, unsigned char** q) { return i2d_OCSP_RESPONSE(r, q); });
-}
 
 class OcspReplies : public Revocation, public ::testing::WithParamInterface<OcspCase> {};
 
@@ -373,18 +517,22 @@ TEST_P(OcspReplies, VerdictOnTheReply) {
             ASSERT_TRUE(OCSPCertificateVerifier().verify(Chain{cert(c.certificate), cert("rca")}));
             break;
         }
-        case Shape::Stale: {
-            // `openssl ocsp` gives no reply a next update in the past: this
-            // one is made here, signed by the CA, one minute out of date.
+        case Shape::Dated: {
+            // `openssl ocsp` dates every reply now: these are made here,
+            // signed by the CA, with the request's nonce.
             const auto set = *set_;
-            routes().set("/ocsp", [set](const testenv::HttpRequestSeen& request) {
-                return testenv::LoopbackHttpServer::response(200, textOf(staleReply(set, bytesOf(request.body))));
+            routes().set("/ocsp", [set, c](const testenv::HttpRequestSeen& request) {
+                const Bytes body = bytesOf(request.body);
+                return testenv::LoopbackHttpServer::response(
+                    200, textOf(datedReply(set, c.certificate, c.thisUpdate, c.nextUpdate, &body)));
             });
             break;
         }
     }
     if (c.shape == Shape::Plain || c.shape == Shape::Base64 || c.shape == Shape::Base64Capital) answerOcspWith(shape, with);
-    if (c.skew) platform::SystemProperties::set(OCSPCertificateVerifier::MAX_SKEW_PROPERTY, *c.skew);
+    std::optional<Setting> skew, maxAge;
+    if (c.skew) skew.emplace(OCSPCertificateVerifier::MAX_SKEW_PROPERTY, *c.skew);
+    if (c.maxAge) maxAge.emplace(OCSPCertificateVerifier::MAX_AGE_PROPERTY, *c.maxAge);
     const Chain chain{cert(c.certificate), cert("rca")};
     OCSPCertificateVerifier verifier;
     if (c.outcome == Outcome::Throws) {
@@ -392,7 +540,6 @@ TEST_P(OcspReplies, VerdictOnTheReply) {
     } else {
         EXPECT_EQ(verifier.verify(chain), c.outcome == Outcome::True);
     }
-    platform::SystemProperties::remove(OCSPCertificateVerifier::MAX_SKEW_PROPERTY);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -409,9 +556,17 @@ INSTANTIATE_TEST_SUITE_P(
                       OcspCase{"try_later", "rca-good", "rca", "rca", OcspCase::Shape::TryLater, Outcome::False},
                       OcspCase{"replayed", "rca-good", "rca", "rca", OcspCase::Shape::Replay, Outcome::False},
                       OcspCase{"out_of_date_within_the_default_skew", "rca-good", "rca", "rca",
-                               OcspCase::Shape::Stale, Outcome::True},
-                      OcspCase{"out_of_date_without_skew", "rca-good", "rca", "rca", OcspCase::Shape::Stale,
+                               OcspCase::Shape::Dated, Outcome::True},
+                      OcspCase{"out_of_date_without_skew", "rca-good", "rca", "rca", OcspCase::Shape::Dated,
                                Outcome::False, "0"},
+                      OcspCase{"no_next_update_recent", "rca-good", "rca", "rca", OcspCase::Shape::Dated,
+                               Outcome::True, std::nullopt, -600, std::nullopt},
+                      OcspCase{"no_next_update_older_than_the_default_age", "rca-good", "rca", "rca",
+                               OcspCase::Shape::Dated, Outcome::False, std::nullopt, -7200, std::nullopt},
+                      OcspCase{"no_next_update_older_than_a_shorter_age", "rca-good", "rca", "rca",
+                               OcspCase::Shape::Dated, Outcome::False, std::nullopt, -600, std::nullopt, "300"},
+                      OcspCase{"issued_ahead_of_the_clock", "rca-good", "rca", "rca", OcspCase::Shape::Dated,
+                               Outcome::False, std::nullopt, 3600, 7200},
                       OcspCase{"base64_encoding", "rca-good", "rca", "rca", OcspCase::Shape::Base64, Outcome::True},
                       OcspCase{"Base64_encoding_is_not_decoded", "rca-good", "rca", "rca",
                                OcspCase::Shape::Base64Capital, Outcome::Throws}),
@@ -440,6 +595,14 @@ TEST_F(Revocation, OcspRequestAndItsLines) {
     EXPECT_NE(text.output.find("Hash Algorithm: sha1"), std::string::npos) << text.output;
     EXPECT_NE(text.output.find("OCSP Nonce"), std::string::npos) << text.output;
     EXPECT_EQ(text.output.find("Signature Algorithm"), std::string::npos) << text.output;
+
+    // Random octets, never two requests alike, however close together.
+    const Bytes first = nonceOf(textOf(seen));
+    EXPECT_TRUE(verifier.verify(Chain{cert("rca-good"), cert("rca")}));
+    const Bytes second = nonceOf(textOf(seen));
+    EXPECT_EQ(first.size(), OCSPCertificateVerifier::NONCE_LENGTH);
+    EXPECT_EQ(second.size(), OCSPCertificateVerifier::NONCE_LENGTH);
+    EXPECT_NE(first, second);
 }
 
 TEST_F(Revocation, OcspAddressesAndShortChains) {
@@ -456,14 +619,112 @@ TEST_F(Revocation, OcspAddressesAndShortChains) {
     EXPECT_THROW(OCSPCertificateVerifier().verify(Chain{cert("rca-good"), cert("rca")}), CertificateException);
 }
 
+// --- evidence past its time ---------------------------------------------
+
+struct EvidenceCase {
+    std::string name;
+    std::string certificate;
+    enum class Crl { Fresh, Stale, BeforeRevocation } crl;
+    enum class Ocsp { Fresh, Aged } ocsp;
+    bool crlGood;
+    bool ocspGood;
+};
+
+void PrintTo(const EvidenceCase& c, std::ostream* os) { *os << c.name; }
+
+class Evidence : public Revocation, public ::testing::WithParamInterface<EvidenceCase> {};
+
+// The verifiers, ValidateCertificate and openssl judge the same CRL and
+// OCSP reply alike.
+TEST_P(Evidence, OnlyCurrentEvidenceAnswersGood) {
+    const EvidenceCase c = GetParam();
+    using Crl = EvidenceCase::Crl;
+    const Bytes list = c.crl == Crl::Fresh   ? crl("rca")
+                       : c.crl == Crl::Stale ? testenv::icpRevocationCrlBetween(*set_, "rca", -2 * 86400, -86400)
+                                             : file("rca-before-revocation.crl");
+    // The program reads the distribution point; here the verifier reads an
+    // address of the case's own, which no cached CRL answers for.
+    routes().serve("/crl/rca.crl", list);
+    const std::string own = "/crl/evidence-" + c.name + ".crl";
+    routes().serve(own, list);
+    struct Served {
+        std::mutex lock;
+        Bytes reply;
+    };
+    auto served = std::make_shared<Served>();
+    const auto set = *set_;
+    const auto fresh = responder();
+    routes().set("/ocsp", [c, set, fresh, served](const testenv::HttpRequestSeen& request) {
+        // Aged: a genuine "good" of thirty days ago, no next update, no nonce.
+        Bytes reply = c.ocsp == EvidenceCase::Ocsp::Fresh ? fresh.respond(bytesOf(request.body))
+                                                          : datedReply(set, c.certificate, -30 * 86400, std::nullopt);
+        std::lock_guard guard(served->lock);
+        served->reply = reply;
+        return testenv::LoopbackHttpServer::response(200, textOf(reply));
+    });
+
+    const Chain chain{cert(c.certificate), cert("rca")};
+    EXPECT_EQ(CRLCertificateVerifier(Url(routes().url(own))).verify(chain), c.crlGood);
+    EXPECT_EQ(OCSPCertificateVerifier().verify(chain), c.ocspGood);
+
+    const std::string pem = (*set_ / (c.certificate + ".pem")).string();
+    const std::string ca = (*set_ / "rca.pem").string();
+    testenv::TempDir dir;
+    testenv::writeFile(dir / "list.crl", textOf(list));
+    {
+        std::lock_guard guard(served->lock);
+        testenv::writeFile(dir / "reply.der", textOf(served->reply));
+    }
+    const auto crlCheck = testenv::run("openssl verify -crl_check -CAfile '" + ca + "' -CRLfile '" +
+                                       (dir / "list.crl").string() + "' '" + pem + "' 2>&1");
+    EXPECT_EQ(crlCheck.status == 0, c.crlGood) << crlCheck.output;
+    const auto ocspCheck = testenv::run("openssl ocsp -respin '" + (dir / "reply.der").string() + "' -issuer '" + ca +
+                                        "' -cert '" + pem + "' -CAfile '" + ca + "' -no_nonce -status_age " +
+                                        std::to_string(OCSPCertificateVerifier::DEFAULT_MAX_AGE_SECONDS) + " 2>&1");
+    const bool opensslGood = ocspCheck.status == 0 && ocspCheck.output.find(pem + ": good") != std::string::npos &&
+                             ocspCheck.output.find("Response verify OK") != std::string::npos &&
+                             ocspCheck.output.find("Status times invalid") == std::string::npos;
+    EXPECT_EQ(opensslGood, c.ocspGood) << ocspCheck.output;
+
+    const auto program = testenv::run(std::string("TALVOR_KEYSTORE_PASSWORD=") + testenv::kIcpP12Password + " '" +
+                                      (testenv::binaryDir() / "ValidateCertificate").string() + "' --keystore='" +
+                                      (*set_ / (c.certificate + ".p12")).string() + "' --alias=" + c.certificate +
+                                      " --anchors='" + ca + "' 2>&1");
+    const bool good = c.crlGood && c.ocspGood;
+    EXPECT_EQ(program.status, good ? 0 : 1) << program.output;
+    const auto has = [&](const std::string& text) { return program.output.find(text) != std::string::npos; };
+    EXPECT_TRUE(has(good ? "OK: true\n" : "OK: false\n")) << program.output;
+    EXPECT_TRUE(has(std::string("Status of CRLCertificateVerifier ") + (c.crlGood ? "ok" : "fail"))) << program.output;
+    EXPECT_TRUE(has(std::string("Status of OCSPCertificateVerifier ") + (c.ocspGood ? "ok" : "fail"))) << program.output;
+    EXPECT_TRUE(has("Status of HierarchyCertificateVerifier ok")) << program.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Evidence,
+    ::testing::Values(
+        EvidenceCase{"fresh", "rca-good", EvidenceCase::Crl::Fresh, EvidenceCase::Ocsp::Fresh, true, true},
+        EvidenceCase{"fresh_for_a_revoked_certificate", "rca-revoked", EvidenceCase::Crl::Fresh,
+                     EvidenceCase::Ocsp::Fresh, false, false},
+        EvidenceCase{"stale_crl", "rca-good", EvidenceCase::Crl::Stale, EvidenceCase::Ocsp::Fresh, false, true},
+        EvidenceCase{"crl_from_before_the_revocation", "rca-revoked", EvidenceCase::Crl::BeforeRevocation,
+                     EvidenceCase::Ocsp::Fresh, false, false},
+        EvidenceCase{"aged_ocsp_without_next_update", "rca-good", EvidenceCase::Crl::Fresh, EvidenceCase::Ocsp::Aged,
+                     true, false},
+        EvidenceCase{"stale_crl_and_aged_ocsp", "rca-good", EvidenceCase::Crl::Stale, EvidenceCase::Ocsp::Aged, false,
+                     false},
+        EvidenceCase{"revoked_behind_old_crl_and_aged_ocsp", "rca-revoked", EvidenceCase::Crl::BeforeRevocation,
+                     EvidenceCase::Ocsp::Aged, false, false}),
+    testenv::caseName);
+
 // --- issuer download and validate ----------------------------------------
 
 TEST_F(Revocation, TheIssuerComesFromTheCaIssuersAddress) {
+    const int ocspCalls = routes().hits("/ocsp");
     const auto chain = CertificateUtil::getChain(cert("rca-good"));
     ASSERT_TRUE(chain);
     ASSERT_EQ(chain->size(), 1u);
     EXPECT_EQ(*chain->at(0), *cert("rca"));
-    EXPECT_EQ(routes().hits("/ocsp"), 0);
+    EXPECT_EQ(routes().hits("/ocsp"), ocspCalls);
     EXPECT_FALSE(CertificateUtil::getChain(cert("rca-no-http")));
     EXPECT_FALSE(CertificateUtil::getChain(cert("rca")));
     // Text with no certificate block reads as an empty collection; a DER
@@ -476,9 +737,11 @@ TEST_F(Revocation, TheIssuerComesFromTheCaIssuersAddress) {
     EXPECT_FALSE(CertificateUtil::getChain(cert("rca-good")));
 }
 
-TEST_F(Revocation, ValidateAGoodPersonCertificate) {
+TEST_F(Revocation, ValidateAGoodPersonCertificateUnderTheAnchors) {
+    const platform::TrustAnchors anchors({cert("rca")});
+    const int issuerFetches = routes().hits("/ca/rca.p7c");
     Lines lines;
-    EXPECT_TRUE(CertificateUtil::validate(cert("rca-good")));
+    EXPECT_TRUE(CertificateUtil::validate(cert("rca-good"), anchors));
     const std::vector<std::string> expected = {
         "Verify using DateCertificateVerifier",      "Status of DateCertificateVerifier ok",
         "Verify using CRLCertificateVerifier",       "DOWNLOADING CRL FROM URL (" + routes().url("/crl/rca.crl") + ") WITH TIMEOUT : 10000ms",
@@ -487,18 +750,65 @@ TEST_F(Revocation, ValidateAGoodPersonCertificate) {
         "Status of OCSPCertificateVerifier ok",      "Verify using ICPBrasilCertificateVerifier",
         "Status of ICPBrasilCertificateVerifier ok"};
     EXPECT_EQ(lines.seen, expected);
+    EXPECT_EQ(routes().hits("/ca/rca.p7c"), issuerFetches);  // the anchor issued it: nothing downloaded
     lines.seen.clear();
-    EXPECT_FALSE(CertificateUtil::validate(cert("rca-revoked")));
+    EXPECT_FALSE(CertificateUtil::validate(cert("rca-revoked"), anchors));
     EXPECT_TRUE(lines.has("Status of CRLCertificateVerifier fail"));
     EXPECT_TRUE(lines.has("Status of OCSPCertificateVerifier fail"));
 }
 
+// What lines the verifiers print over a certificate that goes alone.
+const std::vector<std::string> kAlone = {
+    "Verify using DateCertificateVerifier",
+    "Status of DateCertificateVerifier ok",
+    "Verify using CRLCertificateVerifier",
+    "No issuer certificate in the chain to check the CRL with",
+    "Status of CRLCertificateVerifier fail",
+    "Verify using OCSPCertificateVerifier",
+    "Certificate chain must be greater than 1(certificate and issuer certificate)",
+    "Status of OCSPCertificateVerifier fail",
+    "Verify using ICPBrasilCertificateVerifier",
+    "Status of ICPBrasilCertificateVerifier ok"};
+
+TEST_F(Revocation, ACaOutsideTheAnchorsVouchesForNothing) {
+    // Its issuer, CRL and OCSP all come from addresses inside the
+    // certificate itself: downloaded, the issuer leads to no anchor.
+    const int issuerFetches = routes().hits("/ca/rca.p7c");
+    Lines lines;
+    EXPECT_FALSE(CertificateUtil::validate(cert("rca-good")));
+    EXPECT_EQ(lines.seen, kAlone);
+    EXPECT_EQ(routes().hits("/ca/rca.p7c"), issuerFetches + 1);
+    lines.seen.clear();
+    EXPECT_FALSE(CertificateUtil::validate(cert("rca-good"), platform::TrustAnchors({cert("oca")})));
+    EXPECT_EQ(lines.seen, kAlone);
+}
+
+TEST_F(Revocation, ACertificateChangedAfterSigningGoesAlone) {
+    // One CPF digit changed inside the person data: the ICP-Brasil reader
+    // gives it back, the issuer's key does not vouch for it.
+    Bytes der = file("rca-good.der");
+    const std::string data = std::string("15031980") + testenv::kIcpPersonCpf;
+    const auto at = std::search(der.begin(), der.end(), data.begin(), data.end());
+    ASSERT_NE(at, der.end());
+    at[static_cast<std::ptrdiff_t>(data.size()) - 1] = '8';
+    const auto altered = platform::X509Certificate::fromDer(der);
+    namespace icp = digitalsignatures::cert::ext::icpbrasil;
+    const auto person = std::dynamic_pointer_cast<const icp::CertificadoPessoaFisicaICPBrasil>(
+        icp::ICPBrasilHelper::getCertificadoICPBrasil(altered));
+    ASSERT_TRUE(person);
+    EXPECT_EQ(person->getCpf(), "12345678908");
+    Lines lines;
+    EXPECT_FALSE(CertificateUtil::validate(altered, platform::TrustAnchors({cert("rca")})));
+    EXPECT_EQ(lines.seen, kAlone);
+}
+
 TEST(Validate, TheIssuerIsFoundInTheTrustStoreFirst) {
-    // The test hierarchy's CA is in the embedded store; the certificate
+    // The test hierarchy's CA is among these anchors; the certificate
     // names no CRL or OCSP address, so both checks say so (and the OCSP one
     // does not complain of a missing issuer).
     Lines lines;
-    EXPECT_FALSE(CertificateUtil::validate(platform::X509Certificate::fromDer(testenv::icpDer("qa-person"))));
+    EXPECT_FALSE(CertificateUtil::validate(platform::X509Certificate::fromDer(testenv::icpDer("qa-person")),
+                                           platform::TrustAnchors::embedded(true)));
     EXPECT_EQ(lines.seen,
               (std::vector<std::string>{"Verify using DateCertificateVerifier", "Status of DateCertificateVerifier ok",
                                         "Verify using CRLCertificateVerifier", "No url found for validation",
@@ -506,4 +816,9 @@ TEST(Validate, TheIssuerIsFoundInTheTrustStoreFirst) {
                                         "No url found for validation", "Status of OCSPCertificateVerifier fail",
                                         "Verify using ICPBrasilCertificateVerifier",
                                         "Status of ICPBrasilCertificateVerifier ok"}));
+    // By default only the ICP-Brasil CAs are anchors: the test hierarchy's
+    // keys are no secret.
+    lines.seen.clear();
+    EXPECT_FALSE(CertificateUtil::validate(platform::X509Certificate::fromDer(testenv::icpDer("qa-person"))));
+    EXPECT_TRUE(lines.has("Certificate chain must be greater than 1"));
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "digitalsignatures/cert/impl/OCSPCertificateVerifier.hpp"
 #include "platform/Ascii.hpp"
 #include "platform/CDeleter.hpp"
 #include "platform/Exception.hpp"
@@ -109,6 +110,19 @@ std::int64_t integerSetting(std::string_view name, std::int64_t fallback, std::i
     if (ec != std::errc() || end != text->data() + text->size() || value < min)
         throw platform::Exception("invalid value of " + std::string(name) + ": " + *text);
     return value;
+}
+
+bool isCurrent(platform::DateValue thisUpdate, std::optional<platform::DateValue> nextUpdate) {
+    using std::chrono::seconds;
+    const seconds skew(integerSetting(OCSPCertificateVerifier::MAX_SKEW_PROPERTY,
+                                      OCSPCertificateVerifier::DEFAULT_MAX_SKEW_SECONDS, 0));
+    const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    if (thisUpdate > now + skew) return false;
+    if (nextUpdate) return *nextUpdate >= thisUpdate && now <= *nextUpdate + skew;
+    // Evidence that names no next update promises nothing about tomorrow.
+    const seconds maxAge(integerSetting(OCSPCertificateVerifier::MAX_AGE_PROPERTY,
+                                        OCSPCertificateVerifier::DEFAULT_MAX_AGE_SECONDS, 0));
+    return now - thisUpdate <= maxAge;
 }
 
 std::string javaDateText(platform::DateValue when) {

@@ -44,6 +44,13 @@ void requireSuccess(const platform::http::Response& response, std::string_view u
 // is unset. Throws platform::Exception naming the setting for any other text.
 std::int64_t integerSetting(std::string_view name, std::int64_t fallback, std::int64_t min);
 
+// Whether revocation evidence issued at thisUpdate speaks for now: not from
+// the future and not past its nextUpdate (each by more than the clock skew
+// of OCSPCertificateVerifier::MAX_SKEW_PROPERTY), and without a nextUpdate
+// not older than OCSPCertificateVerifier::MAX_AGE_PROPERTY. Throws
+// platform::Exception for a setting that is no number.
+bool isCurrent(platform::DateValue thisUpdate, std::optional<platform::DateValue> nextUpdate);
+
 // "Sat Dec 19 13:23:36 BRT 2026": English, local zone.
 std::string javaDateText(platform::DateValue when);
 
