@@ -1,16 +1,22 @@
 #include "platform/CommandLine.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "platform/Exception.hpp"
 #include "platform/IoError.hpp"
+#include "platform/PrivateFiles.hpp"
 
 namespace platform {
 
@@ -125,10 +131,25 @@ int runConsoleProgram(std::string_view program, std::string_view usage, const st
 }
 
 std::vector<std::uint8_t> readFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw IoError("cannot read " + path);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) throw IoError("cannot read " + path);
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0) throw IoError("cannot read " + path);
+    // A regular file is read into a buffer of its exact size; anything else
+    // (a pipe, a device) or a file that grew meanwhile is read to its end.
+    std::vector<std::uint8_t> bytes(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0);
+    std::size_t filled = 0;
+    for (;;) {
+        std::array<std::uint8_t, 16 * 1024> more;
+        const bool full = filled == bytes.size();
+        const ssize_t n = full ? ::read(fd.get(), more.data(), more.size())
+                               : ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw IoError("cannot read " + path);
+        if (n == 0) break;
+        if (full) bytes.insert(bytes.end(), more.begin(), more.begin() + n);
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
     return bytes;
 }
 

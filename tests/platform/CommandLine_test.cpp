@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <stdexcept>
 #include <vector>
 
+#include "platform/IoError.hpp"
+#include "support/TestEnv.hpp"
+
 using platform::CommandLine;
 using platform::UsageError;
+using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
@@ -46,6 +52,44 @@ TEST(CommandLine, ExitStatuses) {
     EXPECT_EQ(platform::runConsoleProgram("p", "p", []() -> int { throw UsageError("bad"); }), platform::EXIT_USAGE);
     EXPECT_EQ(platform::runConsoleProgram("p", "p", []() -> int { throw std::runtime_error("broken"); }),
               platform::EXIT_FAILURE_REPORTED);
+}
+
+// A regular file lands in one buffer of its exact size; a file whose size
+// the system does not report (procfs) and a pipe are read to their end.
+TEST(ReadFileBytes, ReadsWholeFilesOfEveryKind) {
+    testenv::TempDir dir;
+    std::string binary(100'000, '\0');
+    for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 7 % 251);
+    testenv::writeFile(dir / "b.bin", binary);
+    const Bytes bytes = platform::readFileBytes((dir / "b.bin").string());
+    EXPECT_EQ(bytes, Bytes(binary.begin(), binary.end()));
+    EXPECT_EQ(bytes.capacity(), bytes.size());
+    testenv::writeFile(dir / "empty", "");
+    EXPECT_TRUE(platform::readFileBytes((dir / "empty").string()).empty());
+
+    const std::string cmdline = testenv::readFile("/proc/self/cmdline");
+    ASSERT_FALSE(cmdline.empty());
+    EXPECT_EQ(platform::readFileBytes("/proc/self/cmdline"), Bytes(cmdline.begin(), cmdline.end()));
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string piped(40'000, 'p');  // within the pipe's buffer, past the reader's block
+    ASSERT_EQ(::write(ends[1], piped.data(), piped.size()), static_cast<ssize_t>(piped.size()));
+    ::close(ends[1]);
+    EXPECT_EQ(platform::readFileBytes("/proc/self/fd/" + std::to_string(ends[0])), Bytes(piped.begin(), piped.end()));
+    ::close(ends[0]);
+}
+
+TEST(ReadFileBytes, AMissingFileOrAFolderIsAnIoErrorNamingThePath) {
+    testenv::TempDir dir;
+    for (const auto& path : {(dir / "missing").string(), dir.path().string()}) {
+        try {
+            platform::readFileBytes(path);
+            ADD_FAILURE() << path;
+        } catch (const platform::IoError& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot read " + path);
+        }
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "digitalsignatures/util/IOUtils.hpp"
+#include "platform/CommandLine.hpp"
 #include "platform/Narrow.hpp"
 
 #include <unicode/ucnv.h>
@@ -144,9 +145,11 @@ void IOUtils::copy(std::istream& in, std::ostream& out) {
 }
 
 std::vector<std::uint8_t> IOUtils::toByteArray(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Failure(file.string() + " (cannot open)");
-    return toByteArray(in);
+    try {
+        return platform::readFileBytes(file.string());
+    } catch (const platform::IoError&) {
+        throw Failure(file.string() + " (cannot open)", std::current_exception());
+    }
 }
 
 std::vector<std::uint8_t> IOUtils::toByteArray(std::istream& in) {
