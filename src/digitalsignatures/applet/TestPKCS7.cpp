@@ -88,7 +88,7 @@ std::vector<std::uint8_t> TestPKCS7::sign(std::span<const std::uint8_t> content)
     setup.unsignedAttributes.push_back(std::move(token));
 
     platform::cms::SignedDataBuilder builder;
-    builder.setContent({content.begin(), content.end()});
+    builder.setContent(content);
     builder.addSignerInfo(platform::cms::signerInfoFor(
         setup, toSign, platform::cms::signatureAlgorithmIdentifier("RSA", setup.digest), signature));
     builder.addCertificate(*setup.certificate);
@@ -99,7 +99,7 @@ std::vector<std::uint8_t> TestPKCS7::signOldWay(std::span<const std::uint8_t> co
     const auto& entry = getPrivateKey();
     const auto setup = setupFor(entry);
     platform::cms::SignedDataBuilder builder;
-    builder.setContent({content.begin(), content.end()});
+    builder.setContent(content);
     const auto signerInfo = builder.addSigner(setup, *entry.getValue());
     builder.addCertificate(*setup.certificate);
 

@@ -13,8 +13,8 @@ void ExternalSignatureCMSSignedDataGenerator::addCertificatesAndCRLs(
 ExternalSignatureCMSSignedDataGenerator::Bytes ExternalSignatureCMSSignedDataGenerator::generate(
     std::span<const std::uint8_t> content, bool encapsulate) const {
     platform::cms::SignedDataBuilder builder;
-    if (encapsulate) builder.setContent(Bytes(content.begin(), content.end()));
-    else builder.setDetachedContent(Bytes(content.begin(), content.end()));
+    if (encapsulate) builder.setContent(content);
+    else builder.setDetachedContent(content);
     for (const auto& signer : signerInfs_) builder.addSignerInfo(signer.generate());
     for (const auto& certificate : certs_) builder.addCertificate(certificate);
     for (const auto& crl : crls_) builder.addCrl(crl);

@@ -22,7 +22,7 @@ std::vector<std::uint8_t> P7sUtil::mergeP7s(std::span<const std::uint8_t> conten
                                             const std::vector<std::vector<std::uint8_t>>& signatures) {
     if (signatures.empty()) throw platform::cms::CmsError("no signatures to merge");
     platform::cms::SignedDataBuilder builder;
-    builder.setContent(Bytes(content.begin(), content.end()));
+    builder.setContent(content);
     for (const auto& signature : signatures) builder.addAllFrom(platform::cms::SignedDataView::read(signature));
     return builder.encode();
 }

@@ -55,7 +55,10 @@ SignedDataView SignedDataView::read(std::span<const std::uint8_t> contentInfo) {
     if (!e.atEnd()) {
         const der::Element explicitContent = e.next();
         if (!explicitContent.isContext(0) || !e.atEnd()) throw CmsError("encapContentInfo has no [0] eContent");
-        v.content_ = octetStringValue(explicitContent.inner());
+        const der::Element octets = explicitContent.inner();
+        if (!octets.isUniversal(der::tag::OctetString)) throw CmsError("not an OCTET STRING");
+        if (octets.constructed()) v.gathered_ = octetStringValue(octets);
+        else v.content_ = octets.content();
     }
 
     der::Element next = s.next();
@@ -129,14 +132,28 @@ SignedDataBuilder::SignedDataBuilder(std::string contentType) : contentType_(std
     der::oid(contentType_);  // refuses a malformed identifier now, not at encode()
 }
 
-SignedDataBuilder& SignedDataBuilder::setContent(std::vector<std::uint8_t> content) {
-    content_ = std::move(content);
+SignedDataBuilder& SignedDataBuilder::setContent(std::span<const std::uint8_t> content) {
+    viewed_ = content;
+    owned_.reset();
     attached_ = true;
     return *this;
 }
 
-SignedDataBuilder& SignedDataBuilder::setDetachedContent(std::vector<std::uint8_t> content) {
-    content_ = std::move(content);
+SignedDataBuilder& SignedDataBuilder::setContent(std::vector<std::uint8_t>&& content) {
+    owned_ = std::move(content);
+    viewed_.reset();
+    attached_ = true;
+    return *this;
+}
+
+SignedDataBuilder& SignedDataBuilder::setDetachedContent(std::span<const std::uint8_t> content) {
+    setContent(content);
+    attached_ = false;
+    return *this;
+}
+
+SignedDataBuilder& SignedDataBuilder::setDetachedContent(std::vector<std::uint8_t>&& content) {
+    setContent(std::move(content));
     attached_ = false;
     return *this;
 }
@@ -178,11 +195,12 @@ SignedDataBuilder& SignedDataBuilder::replaceSignerInfo(std::size_t index, std::
 }
 
 std::vector<std::uint8_t> SignedDataBuilder::addSigner(const SignerSetup& setup, const PrivateKey& key) {
-    if (!content_) throw CmsError("a new signer needs the content it signs");
+    const auto content = this->content();
+    if (!content) throw CmsError("a new signer needs the content it signs");
     if (!setup.certificate) throw CmsError("a signer needs its certificate");
     const std::string keyAlgorithm = key.algorithm();
     const auto algorithm = signatureAlgorithmIdentifier(keyAlgorithm, setup.digest);
-    const auto attributes = signedAttributesFor(setup, contentType_, *content_);
+    const auto attributes = signedAttributesFor(setup, contentType_, *content);
     const auto signature = key.sign(schemeFor(keyAlgorithm, setup.digest), attributes);
     auto signerInfo = signerInfoFor(setup, attributes, algorithm, signature);
     signerInfos_.push_back(signerInfo);
@@ -212,7 +230,8 @@ std::vector<std::uint8_t> SignedDataBuilder::encode() const {
     const Bytes versionDer = der::integer(version);
     const Bytes algorithmSet = der::setOf(algorithms);
     const Bytes typeDer = der::oid(contentType_);
-    const std::size_t octets = attached_ ? content_->size() : 0;
+    const auto content = this->content();
+    const std::size_t octets = attached_ ? content->size() : 0;
     const std::size_t octetString = attached_ ? der::headerSize(der::tag::OctetString, octets) + octets : 0;
     const std::size_t explicitContent = attached_ ? der::headerSize(0, octetString) + octetString : 0;
     const std::size_t encapBody = typeDer.size() + explicitContent;
@@ -244,7 +263,7 @@ std::vector<std::uint8_t> SignedDataBuilder::encode() const {
     if (attached_) {
         der::appendHeader(out, der::TagClass::Context, true, 0, octetString);
         der::appendHeader(out, der::TagClass::Universal, false, der::tag::OctetString, octets);
-        append(*content_);
+        append(*content);
     }
     if (!certificates_.empty()) {
         der::appendHeader(out, der::TagClass::Context, true, 0, certBody);

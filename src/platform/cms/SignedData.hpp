@@ -46,8 +46,14 @@ public:
     int version() const { return version_; }
     const std::vector<der::Element>& digestAlgorithms() const { return digestAlgorithms_; }
     const std::string& contentType() const { return contentType_; }
-    // The encapsulated content (segments joined); absent for a detached package.
-    const std::optional<std::vector<std::uint8_t>>& content() const { return content_; }
+    // The encapsulated content, absent for a detached package: a view into
+    // the caller's bytes for a primitive OCTET STRING; the segments of a
+    // constructed one, gathered once into a buffer the view holds (valid
+    // while this view lives).
+    std::optional<std::span<const std::uint8_t>> content() const {
+        if (gathered_) return std::span<const std::uint8_t>(*gathered_);
+        return content_;
+    }
     // CertificateChoices and RevocationInfoChoices elements as encoded.
     const std::vector<der::Element>& certificates() const { return certificates_; }
     const std::vector<der::Element>& crls() const { return crls_; }
@@ -58,7 +64,8 @@ private:
     int version_ = 0;
     std::vector<der::Element> digestAlgorithms_;
     std::string contentType_;
-    std::optional<std::vector<std::uint8_t>> content_;
+    std::optional<std::span<const std::uint8_t>> content_;
+    std::optional<std::vector<std::uint8_t>> gathered_;
     std::vector<der::Element> certificates_;
     std::vector<der::Element> crls_;
     std::vector<der::Element> signerInfos_;
@@ -104,10 +111,14 @@ public:
     explicit SignedDataBuilder(std::string contentType = std::string(oid::Data));
 
     // Attaches the content (eContent present). Without content the package
-    // is detached and addSigner fails.
-    SignedDataBuilder& setContent(std::vector<std::uint8_t> content);
+    // is detached and addSigner fails. The span form only views the bytes
+    // (a large content is not copied until encode() writes it): they must
+    // outlive the builder's last use. The vector form keeps them.
+    SignedDataBuilder& setContent(std::span<const std::uint8_t> content);
+    SignedDataBuilder& setContent(std::vector<std::uint8_t>&& content);
     // Detached: new signers sign these bytes, eContent stays absent.
-    SignedDataBuilder& setDetachedContent(std::vector<std::uint8_t> content);
+    SignedDataBuilder& setDetachedContent(std::span<const std::uint8_t> content);
+    SignedDataBuilder& setDetachedContent(std::vector<std::uint8_t>&& content);
 
     // A CertificateChoices element copied verbatim (a Certificate's DER, or a
     // tagged attribute or other certificate).
@@ -138,7 +149,13 @@ public:
 
 private:
     std::string contentType_;
-    std::optional<std::vector<std::uint8_t>> content_;
+    // The content: the caller's bytes, or owned_ when the builder keeps them.
+    std::optional<std::span<const std::uint8_t>> content() const {
+        if (owned_) return std::span<const std::uint8_t>(*owned_);
+        return viewed_;
+    }
+    std::optional<std::span<const std::uint8_t>> viewed_;
+    std::optional<std::vector<std::uint8_t>> owned_;
     bool attached_ = false;
     std::vector<std::vector<std::uint8_t>> certificates_;
     std::vector<std::vector<std::uint8_t>> crls_;

@@ -171,7 +171,7 @@ TimeStampToken TimeStampToken::read(std::span<const std::uint8_t> encoded) {
             s.signedAttributes.assign(attributes->raw().begin(), attributes->raw().end());
         for (const auto& c : view.certificates())
             if (c.isSequence()) s.certificateDer.emplace_back(c.raw().begin(), c.raw().end());
-        s.tstInfo = *view.content();
+        s.tstInfo.assign(view.content()->begin(), view.content()->end());
     } catch (const TspError&) {
         throw;
     } catch (const Exception& e) {

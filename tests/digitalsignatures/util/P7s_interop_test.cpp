@@ -33,7 +33,7 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 
 Bytes bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
-std::string textOf(const Bytes& b) { return {b.begin(), b.end()}; }
+std::string textOf(std::span<const std::uint8_t> b) { return {b.begin(), b.end()}; }
 
 platform::ossl::EvpPkeyPtr pemKey(const std::filesystem::path& path) {
     const std::string pem = testenv::readFile(path);

@@ -170,7 +170,12 @@ TEST_F(SignedDataTest, CoSigningCopiesTheExistingPiecesByteForByte) {
         SCOPED_TRACE(options);
         const Bytes existing = opensslSign(options);
         const auto old = SignedDataView::read(existing);
-        ASSERT_EQ(old.content(), bytesOf(content));
+        ASSERT_TRUE(old.content());
+        ASSERT_EQ(Bytes(old.content()->begin(), old.content()->end()), bytesOf(content));
+        // A DER content is viewed where it lies; BER segments are gathered.
+        const bool inPlace = old.content()->data() >= existing.data() &&
+                             old.content()->data() < existing.data() + existing.size();
+        EXPECT_EQ(inPlace, options == "-nodetach -cades");
 
         SignedDataBuilder b;
         b.setContent(*old.content());
