@@ -50,13 +50,14 @@ platform::cms::Attribute fixed(std::string_view policyOid, std::string_view hash
     return policyAttribute(policyOid, hashAlgorithmOid, der::octetString(hash), PolicyFactory::getUrl(file));
 }
 
+// From the factory's one parsed tree of the file; the URI host is read now.
 platform::cms::Attribute fromFile(Policies file) {
-    const SignaturePolicy policy = PolicyFactory::getInstance().loadPolicy(file);
+    const SignaturePolicy& policy = PolicyFactory::getInstance().parsedPolicy(file);
     const auto& hash = policy.getSignPolicyHash();
     if (!hash || !hash->getDerOctetString()) throw platform::der::DerError("the policy file carries no hash");
     return policyAttribute(*policy.getSignPolicyInfo()->getSignPolicyIdentifier()->getValue(),
                            *policy.getSignPolicyHashAlg()->getAlgorithm()->getValue(), *hash->getDerOctetString(),
-                           *policy.getSignPolicyURI());
+                           PolicyFactory::getUrl(file));
 }
 
 }  // namespace

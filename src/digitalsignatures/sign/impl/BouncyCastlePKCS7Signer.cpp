@@ -331,7 +331,7 @@ std::vector<std::uint8_t> BouncyCastlePKCS7Signer::sign(std::span<const std::uin
     return reportStyle([&] {
         const auto client = parameters_->getTimeStampClient();
         SignedDataBuilder builder;
-        builder.setContent(Bytes(data.begin(), data.end()));
+        builder.setContent(data);
         for (const auto& alias : parameters_->getAliases()) addSigner(builder, *parameters_, alias);
         if (client)
             for (std::size_t i = 0; i < builder.signerCount(); ++i) stampOnly(builder, i, *client);
@@ -348,7 +348,7 @@ std::vector<std::uint8_t> BouncyCastlePKCS7Signer::cosign(std::span<const std::u
         const auto existing = SignedDataView::read(cms);
         requireSameContent(existing, data);
         SignedDataBuilder builder;
-        builder.setContent(Bytes(data.begin(), data.end()));
+        builder.setContent(data);
         const std::size_t added = addSigner(builder, *parameters_, alias);
         builder.addAllFrom(existing);
         if (const auto client = parameters_->getTimeStampClient()) stampOnly(builder, added, *client);
@@ -366,7 +366,7 @@ std::vector<std::uint8_t> BouncyCastlePKCS7Signer::coSignInCMSPackage(std::span<
         requireSameContent(one, data);
         requireSameContent(other, data);
         SignedDataBuilder builder;
-        builder.setContent(Bytes(data.begin(), data.end()));
+        builder.setContent(data);
         builder.addAllFrom(one);
         builder.addAllFrom(other);
         return builder.encode();
@@ -490,7 +490,7 @@ ExternalSignatureSignerInfoGenerator twoStepSigner(const PKCS7SignatureParameter
                                                    const platform::X509Certificate& certificate) {
     ExternalSignatureSignerInfoGenerator generator(std::string(platform::oidOf(platform::DigestAlgorithm::SHA512)),
                                                    std::string(platform::cms::oid::RsaEncryption));
-    generator.setCertificate(platform::X509Certificate::fromDer(certificate.getEncoded()));
+    generator.setCertificate(platform::X509Certificate::fromX509(certificate.native()));
     const bool stamped = parameters.getTimeStampClient() != nullptr || parameters.isUseTimestamp();
     generator.setsAttr(std::vector<platform::cms::Attribute>{
         stamped && !parameters.isUseTimestampForADRB()

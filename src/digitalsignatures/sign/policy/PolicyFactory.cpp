@@ -1,5 +1,9 @@
 #include "digitalsignatures/sign/policy/PolicyFactory.hpp"
 
+#include <array>
+#include <mutex>
+#include <optional>
+
 #include "platform/Resources.hpp"
 #include "platform/SystemProperties.hpp"
 
@@ -19,6 +23,33 @@ platform::der::Element readANS1FromStream(const std::string& file) {
     return *element;
 }
 
+// A tree parsed from its resource at the first call, then kept. A failed
+// parse is not kept: the next call tries again and fails the same way.
+template <class T>
+class ParsedOnce {
+public:
+    template <class File>
+    const T& get(File file) {
+        std::call_once(once_, [&] {
+            T tree;
+            tree.parse(readANS1FromStream(file()));
+            tree_.emplace(std::move(tree));
+        });
+        return *tree_;
+    }
+
+private:
+    std::once_flag once_;
+    std::optional<T> tree_;
+};
+
+constexpr std::size_t kPolicyCount = platform::EnumRows<PolicyFactory::Policies>::rows.size();
+
+ParsedOnce<SignaturePolicy>& policyCache(PolicyFactory::Policies policy) {
+    static std::array<ParsedOnce<SignaturePolicy>, kPolicyCount> cache;
+    return cache.at(static_cast<std::size_t>(policy));
+}
+
 }  // namespace
 
 const PolicyFactory& PolicyFactory::getInstance() {
@@ -26,23 +57,24 @@ const PolicyFactory& PolicyFactory::getInstance() {
     return instance;
 }
 
+const SignaturePolicy& PolicyFactory::parsedPolicy(Policies policy) const {
+    return policyCache(policy).get([policy] { return getFile(policy); });
+}
+
 SignaturePolicy PolicyFactory::loadPolicy(Policies policy) const {
-    SignaturePolicy out;
-    out.parse(readANS1FromStream(getFile(policy)));
+    SignaturePolicy out = parsedPolicy(policy);
     out.setSignPolicyURI(getUrl(policy));
     return out;
 }
 
 icpb::LPA PolicyFactory::loadLPA() const {
-    icpb::LPA out;
-    out.parse(readANS1FromStream(getFile(ListOfSubscriptionPolicies::version1)));
-    return out;
+    static ParsedOnce<icpb::LPA> list;
+    return list.get([] { return getFile(ListOfSubscriptionPolicies::version1); });
 }
 
 icpb2::LPA PolicyFactory::loadLPAv2() const {
-    icpb2::LPA out;
-    out.parse(readANS1FromStream(getFile(ListOfSubscriptionPolicies::version2)));
-    return out;
+    static ParsedOnce<icpb2::LPA> list;
+    return list.get([] { return getFile(ListOfSubscriptionPolicies::version2); });
 }
 
 std::string PolicyFactory::getFile(Policies policy) {

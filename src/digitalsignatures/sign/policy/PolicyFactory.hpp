@@ -10,9 +10,11 @@
 
 namespace digitalsignatures::sign::policy {
 
-// Reads the embedded ICP-Brasil signature policies and policy lists. Holds
-// no state: every call decodes its resource anew and returns a new tree, so
-// calls may run on several threads at once.
+// Reads the embedded ICP-Brasil signature policies and policy lists. The
+// files are immutable, so each is parsed once per process (at its first
+// use, on whichever thread asks) and every load returns a new copy of that
+// tree; the trust-point certificates are decoded once and shared. Calls may
+// run on several threads at once.
 class PolicyFactory {
 public:
     // The embedded policies.
@@ -55,6 +57,9 @@ public:
     // A new, fully read policy whose URI is the constant's getUrl().
     // Throws platform::der::DerError when the file does not read.
     SignaturePolicy loadPolicy(Policies policy) const;
+    // The process's one tree of the policy, without a URI (its host is a
+    // setting: getUrl). Lives as long as the program; read-only.
+    const SignaturePolicy& parsedPolicy(Policies policy) const;
     icpb::LPA loadLPA() const;
     icpb2::LPA loadLPAv2() const;
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "platform/DigestAlgorithm.hpp"
 #include "platform/Resources.hpp"
@@ -257,4 +259,36 @@ TEST_F(PolicyFactoryTest, ReportsMatchTheGoldenFiles) {
     EXPECT_EQ(factory.loadPolicy(P::AD_RA_CADES_1_0).toString(), golden("PA_AD_RA.txt"));
     EXPECT_EQ(factory.loadLPA().toString(), golden("LPA.txt"));
     EXPECT_EQ(factory.loadLPAv2().toString(), golden("LPAv2.txt"));
+}
+
+// Each policy is parsed once per process, by whichever thread comes first:
+// threads racing for the first parse of every file all get the same trees.
+TEST_F(PolicyFactoryTest, ManyThreadsLoadingEveryPolicyAtOnceGetTheSameReports) {
+    constexpr std::size_t kThreads = 8;
+    const std::size_t count = std::size(kRows);
+    std::vector<Strings> reports(kThreads);
+    std::latch start(kThreads);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                Strings& mine = reports[t];
+                mine.resize(count + 2);
+                // Each thread starts at another policy, so first parses overlap.
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::size_t k = (i + t * 3) % count;
+                    mine[k] = factory.loadPolicy(kRows[k].policy).toString();
+                }
+                mine[count] = factory.loadLPA().toString();
+                mine[count + 1] = factory.loadLPAv2().toString();
+            });
+        }
+    }
+    for (std::size_t t = 1; t < kThreads; ++t) EXPECT_EQ(reports[t], reports[0]) << "thread " << t;
+    const auto golden = [](const std::string& name) {
+        return testenv::readFile(testenv::fixturesDir() / "policy" / name);
+    };
+    EXPECT_EQ(reports[0][static_cast<std::size_t>(P::AD_RB_CADES_2_3)], golden("PA_AD_RB_v2_3.txt"));
+    EXPECT_EQ(reports[0][count + 1], golden("LPAv2.txt"));
 }
