@@ -16,15 +16,16 @@ namespace {
 using namespace detail;
 using DistPointsPtr = std::unique_ptr<CRL_DIST_POINTS, platform::CDeleter<CRL_DIST_POINTS_free>>;
 
-constexpr std::size_t kCrlSign = 6;
-
 // Issued by this CA under a key it may sign CRLs with, signed by it, and
 // still current (RFC 5280 6.3.3). The dates come first: they are cheap, and
 // a cached CRL past its next update is then fetched again.
 bool speaksFor(const platform::X509Crl& crl, const platform::X509Certificate& issuer) {
     if (!isCurrent(crl.getThisUpdate(), crl.getNextUpdate())) return false;
     if (X509_NAME_cmp(X509_CRL_get_issuer(crl.native()), X509_get_subject_name(issuer.native())) != 0) return false;
-    if (const auto usage = issuer.getKeyUsage(); usage && !(*usage)[kCrlSign]) return false;
+    // OpenSSL's cached extension flags: no decoding per check.
+    if ((X509_get_extension_flags(issuer.native()) & EXFLAG_KUSAGE) != 0 &&
+        (X509_get_key_usage(issuer.native()) & KU_CRL_SIGN) == 0)
+        return false;
     return crl.verifies(issuer.getPublicKey().get());
 }
 

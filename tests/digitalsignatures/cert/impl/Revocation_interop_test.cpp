@@ -263,6 +263,21 @@ TEST_F(Revocation, TheCrlMustComeFromTheIssuerAndVerifyUnderItsKey) {
     EXPECT_FALSE(forged.verify(Chain{cert("rca-good"), cert("rca")}));
     EXPECT_FALSE(forged.verify(Chain{cert("rca-revoked"), cert("rca")}));
 
+    // A key whose usage leaves out CRL signing signs no CRL, even its own
+    // name's: a certificate "issued" by an end entity, a CRL of that entity.
+    testenv::TempDir dir;
+    const std::string signer = (*set_ / "rca-responder-noeku").string();
+    const auto made = testenv::run("cd '" + dir.path().string() +
+                                   "' && openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "
+                                   "under.key -subj /CN=under -out under.csr 2>&1 && openssl x509 -req -in under.csr "
+                                   "-CA '" + signer + ".pem' -CAkey '" + signer + ".key' -set_serial 7 -days 1 "
+                                   "-outform DER -out under.der 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    routes().serve("/crl/no-crl-sign.crl", datedCrl(*set_, "rca-responder-noeku", "rca-responder-noeku", -60, 86400));
+    EXPECT_FALSE(CRLCertificateVerifier(Url(routes().url("/crl/no-crl-sign.crl")))
+                     .verify(Chain{platform::X509Certificate::fromDer(bytesOf(testenv::readFile(dir / "under.der"))),
+                                   cert("rca-responder-noeku")}));
+
     Lines lines;
     EXPECT_FALSE(forged.verify(Chain{cert("rca-good")}));
     EXPECT_EQ(lines.seen, std::vector<std::string>{"No issuer certificate in the chain to check the CRL with"});
