@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "platform/CommandLine.hpp"
 #include "platform/IoError.hpp"
@@ -29,16 +27,11 @@ platform::Secret passPhraseFromFile(const std::string& path) {
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         throw platform::IoError(std::string(CryptDBPass::PASSPHRASE_FILE_VARIABLE) +
                                 " names a file that others may read (chmod 600): " + path);
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) throw platform::IoError("cannot read " + path);
-    std::string value = text.str();
-    if (value.ends_with('\n')) value.pop_back();
-    if (value.ends_with('\r')) value.pop_back();
-    platform::Secret secret(value);
-    OPENSSL_cleanse(value.data(), value.size());
-    return secret;
+    const platform::WipedBytes text(platform::readFileBytes(path));
+    std::string_view value(reinterpret_cast<const char*>(text.bytes.data()), text.bytes.size());
+    if (value.ends_with('\n')) value.remove_suffix(1);
+    if (value.ends_with('\r')) value.remove_suffix(1);
+    return platform::Secret(value);
 }
 
 platform::Secret passPhrase() {
