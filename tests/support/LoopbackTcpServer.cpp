@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 namespace testenv {
 
@@ -28,8 +29,8 @@ bool readSome(int fd, std::string& into, std::size_t want) {
 
 }  // namespace
 
-LoopbackTcpServer::LoopbackTcpServer(Handler handler, Reading reading)
-    : handler_(std::move(handler)), reading_(reading), listener_([this](int fd) { serve(fd); }) {}
+LoopbackTcpServer::LoopbackTcpServer(Handler handler, Reading reading, Pace pace)
+    : handler_(std::move(handler)), reading_(reading), pace_(pace), listener_([this](int fd) { serve(fd); }) {}
 
 std::string LoopbackTcpServer::frame(std::uint8_t flag, const std::string& bytes) {
     const auto length = static_cast<std::uint32_t>(bytes.size() + 1);
@@ -64,9 +65,18 @@ void LoopbackTcpServer::serve(int fd) {
     }
     if (complete) {
         const std::string reply = handler_(received);
+        const bool trickle = pace_.interval.count() > 0;
         std::size_t sent = 0;
-        while (sent < reply.size()) {
-            const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        while (sent < reply.size() && !listener_.stopping()) {
+            if (trickle && sent >= pace_.burst) {
+                // Slept in small steps, so stopping the server stays quick.
+                const auto next = std::chrono::steady_clock::now() + pace_.interval;
+                while (std::chrono::steady_clock::now() < next && !listener_.stopping())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            std::size_t room = reply.size() - sent;
+            if (trickle) room = sent < pace_.burst ? std::min(room, pace_.burst - sent) : 1;
+            const ssize_t n = ::send(fd, reply.data() + sent, room, MSG_NOSIGNAL);
             if (n <= 0) break;
             sent += static_cast<std::size_t>(n);
         }

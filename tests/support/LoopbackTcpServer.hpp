@@ -5,6 +5,7 @@
 // handler's bytes and closes. One connection at a time on a background
 // thread; stopped and joined by the destructor.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,14 @@
 #include "support/LoopbackListener.hpp"
 
 namespace testenv {
+
+// How a reply goes out: `burst` bytes at once, then (when `interval` is set)
+// the rest one byte per interval, as a peer that trickles; sending stops
+// when the client goes away.
+struct ReplyPace {
+    std::size_t burst = 0;
+    std::chrono::milliseconds interval{0};
+};
 
 class LoopbackTcpServer {
 public:
@@ -24,7 +33,9 @@ public:
         Frame,  // one RFC 3161 TCP frame: 4-byte length, flag, the rest
     };
 
-    explicit LoopbackTcpServer(Handler handler, Reading reading = Reading::ToEnd);
+    using Pace = ReplyPace;
+
+    explicit LoopbackTcpServer(Handler handler, Reading reading = Reading::ToEnd, Pace pace = {});
     LoopbackTcpServer(const LoopbackTcpServer&) = delete;
     LoopbackTcpServer& operator=(const LoopbackTcpServer&) = delete;
 
@@ -42,6 +53,7 @@ private:
 
     Handler handler_;
     Reading reading_;
+    Pace pace_;
     std::atomic<int> served_{0};
     LoopbackListener listener_;  // last: its thread uses the members above
 };

@@ -23,12 +23,36 @@ int pollTimeout(std::chrono::milliseconds timeout) {
     return timeout.count() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(timeout.count());
 }
 
+template <class Deadline>
+std::optional<Deadline> deadlineAfter(std::chrono::milliseconds total) {
+    if (total.count() <= 0) return std::nullopt;
+    return Deadline{std::chrono::steady_clock::now() + total, total};
+}
+
 std::string reason() { return std::strerror(errno); }
 
 }  // namespace
 
+void TcpStream::deadlinePassed(const Deadline& deadline, const char* what) {
+    throw IoError(std::string(what) + " timed out: the exchange took longer than " +
+                  std::to_string(deadline.total.count()) + " ms");
+}
+
+int TcpStream::waitMillis(std::chrono::milliseconds timeout, const std::optional<Deadline>& deadline,
+                          const char* what, bool& byDeadline) {
+    byDeadline = false;
+    if (!deadline) return pollTimeout(timeout);
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline->at - std::chrono::steady_clock::now());
+    if (left.count() <= 0) deadlinePassed(*deadline, what);
+    if (timeout.count() > 0 && timeout <= left) return pollTimeout(timeout);
+    byDeadline = true;
+    return pollTimeout(left);
+}
+
 TcpStream TcpStream::connect(const SocketAddress& address, std::chrono::milliseconds connectTimeout,
-                             std::chrono::milliseconds readTimeout) {
+                             std::chrono::milliseconds readTimeout, std::chrono::milliseconds totalTimeout) {
+    const auto deadline = deadlineAfter<Deadline>(totalTimeout);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -50,8 +74,10 @@ TcpStream TcpStream::connect(const SocketAddress& address, std::chrono::millisec
                 continue;
             }
             pollfd p{fd.get(), POLLOUT, 0};
-            const int ready = ::poll(&p, 1, pollTimeout(connectTimeout));
+            bool byDeadline = false;
+            const int ready = ::poll(&p, 1, waitMillis(connectTimeout, deadline, "connecting", byDeadline));
             if (ready == 0) {
+                if (byDeadline) deadlinePassed(*deadline, "connecting");
                 last = "connect timed out";
                 continue;
             }
@@ -62,28 +88,39 @@ TcpStream TcpStream::connect(const SocketAddress& address, std::chrono::millisec
                 continue;
             }
         }
-        return TcpStream(std::move(fd), readTimeout);
+        return TcpStream(std::move(fd), readTimeout, deadline);
     }
     throw IoError("cannot connect to " + address.toString() + ": " + last);
 }
 
-TcpStream TcpStream::adopt(UniqueFd fd, std::chrono::milliseconds readTimeout) {
+TcpStream TcpStream::adopt(UniqueFd fd, std::chrono::milliseconds readTimeout, std::chrono::milliseconds totalTimeout) {
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK) != 0) throw IoError("fcntl failed: " + reason());
-    return TcpStream(std::move(fd), readTimeout);
+    return TcpStream(std::move(fd), readTimeout, deadlineAfter<Deadline>(totalTimeout));
+}
+
+void TcpStream::checkDeadline(const char* what) const {
+    // A peer that always has a byte ready never makes us wait.
+    if (deadline_ && std::chrono::steady_clock::now() >= deadline_->at) deadlinePassed(*deadline_, what);
 }
 
 void TcpStream::await(short events, const char* what) {
     pollfd p{fd_.get(), events, 0};
-    int ready;
-    do ready = ::poll(&p, 1, pollTimeout(readTimeout_));
-    while (ready < 0 && errno == EINTR);
-    if (ready == 0) throw IoError(std::string(what) + " timed out");
-    if (ready < 0) throw IoError(std::string(what) + " failed: " + reason());
+    while (true) {
+        bool byDeadline = false;
+        const int ready = ::poll(&p, 1, waitMillis(readTimeout_, deadline_, what, byDeadline));
+        if (ready > 0) return;
+        if (ready == 0) {
+            if (byDeadline) deadlinePassed(*deadline_, what);
+            throw IoError(std::string(what) + " timed out");
+        }
+        if (errno != EINTR) throw IoError(std::string(what) + " failed: " + reason());
+    }
 }
 
 void TcpStream::writeAll(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
+        checkDeadline("sending");
         const ssize_t n = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -103,6 +140,7 @@ void TcpStream::shutdownWrite() {
 
 std::size_t TcpStream::read(std::span<std::uint8_t> buffer) {
     while (true) {
+        checkDeadline("reading");
         const ssize_t n = ::recv(fd_.get(), buffer.data(), buffer.size(), 0);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno == EAGAIN || errno == EWOULDBLOCK) {

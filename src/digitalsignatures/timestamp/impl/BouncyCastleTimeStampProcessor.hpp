@@ -21,6 +21,9 @@ struct TransportLimits {
     std::chrono::milliseconds connectTimeout{10'000};
     // The longest silence while sending or receiving.
     std::chrono::milliseconds readTimeout{30'000};
+    // The whole exchange, connecting included, whatever the transport: a
+    // peer that trickles bytes never trips the silence limit.
+    std::chrono::milliseconds totalTimeout{300'000};
     // Replies are small (a token and its certificate); a framed reply whose
     // length says more is refused before anything is read.
     std::size_t maxReplyBytes = 1u << 20;

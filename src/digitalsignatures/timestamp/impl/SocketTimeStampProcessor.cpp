@@ -13,7 +13,8 @@ SocketTimeStampProcessor::SocketTimeStampProcessor(platform::net::SocketAddress 
 
 std::vector<std::uint8_t> SocketTimeStampProcessor::sendRequest(const platform::tsp::TimeStampRequest& request) {
     const auto& limits = getLimits();
-    auto connection = platform::net::TcpStream::connect(address_, limits.connectTimeout, limits.readTimeout);
+    auto connection = platform::net::TcpStream::connect(address_, limits.connectTimeout, limits.readTimeout,
+                                                        limits.totalTimeout);
     std::vector<std::uint8_t> bytes;
     if (isSignRequest()) {
         if (!getSignKeystore()) throw TimeStampException("no key store to sign the request with");

@@ -36,6 +36,7 @@ std::vector<std::uint8_t> URLTimeStampProcessor::sendRequest(const platform::tsp
     platform::http::Options options;
     options.connectTimeout = limits.connectTimeout;
     options.readTimeout = limits.readTimeout;
+    options.totalTimeout = limits.totalTimeout;
     options.maxBodyBytes = limits.maxReplyBytes;
     const platform::http::HttpClient client(options);
     platform::http::Headers headers;

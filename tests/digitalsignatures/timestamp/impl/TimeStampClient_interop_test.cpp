@@ -287,6 +287,36 @@ TEST(FramedTransport, BadFramesFailBeforeTheyAreRead) {
     }
 }
 
+// A peer that sends a 4 KiB frame's header and then one byte a second never
+// trips the silence limit; the exchange's deadline ends it.
+TEST(SocketTransport, ATricklingPeerIsDroppedAtTheDeadline) {
+    using namespace std::chrono_literals;
+    const std::string reply = LoopbackTcpServer::frame(5, std::string(4096, 'x'));
+    struct Case {
+        const char* name;
+        LoopbackTcpServer::Reading reading;
+        std::function<std::unique_ptr<BouncyCastleTimeStampClient>(std::uint16_t)> client;
+    };
+    const std::vector<Case> cases = {
+        {"framed", LoopbackTcpServer::Reading::Frame,
+         [](std::uint16_t port) { return std::make_unique<STFTimeStampClient>("127.0.0.1", port); }},
+        {"plain", LoopbackTcpServer::Reading::ToEnd,
+         [](std::uint16_t port) { return std::make_unique<SocketTimeStampClient>("127.0.0.1", port); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackTcpServer server([&](const std::string&) { return reply; }, c.reading, {5, 1s});
+        const auto client = c.client(static_cast<std::uint16_t>(server.port()));
+        TransportLimits limits;
+        limits.totalTimeout = 2500ms;
+        dynamic_cast<BouncyCastleTimeStampProcessor*>(client->getProcessor().get())->setLimits(limits);
+        const auto start = std::chrono::steady_clock::now();
+        const std::string message = failureOf(*client);
+        EXPECT_NE(message.find("took longer than 2500 ms"), std::string::npos) << message;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);  // not the hour the whole frame would take
+    }
+}
+
 TEST(SocketTransport, ASignedRequestVerifiesInOpensslAndCarriesOurRequest) {
     testenv::OpensslTsa tsa;
     testenv::TempDir dir;
