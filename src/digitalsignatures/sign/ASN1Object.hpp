@@ -41,10 +41,12 @@ protected:
     static std::vector<platform::der::Element> plainSequenceOf(const platform::der::Element& element);
     static const platform::der::Element& at(const std::vector<platform::der::Element>& sequence, std::size_t index);
 
-    // Each element read as a T and appended in order; the list is made at
-    // the first one, so a SEQUENCE OF without elements leaves it absent.
+    // The list, in place of what it held, of each element read as a T in
+    // order; it is made at the first one, so a SEQUENCE OF without elements
+    // leaves it absent.
     template <class T>
     static void readList(std::optional<std::vector<T>>& list, const std::vector<platform::der::Element>& items) {
+        list.reset();
         for (const auto& item : items) {
             if (!list) list.emplace();
             list->emplace_back().parse(item);

@@ -20,6 +20,7 @@ void PolicyIssuerName::parse(const Element& element) {
     if (inside.atEnd()) return;
     const Element name = inside.next();
     if (!name.isSequence()) return;
+    issuerNames.reset();  // a second parse replaces the pairs
     for (const Element& rdn : name.children()) {
         if (!rdn.isSet()) continue;
         auto members = rdn.reader();

@@ -10,6 +10,7 @@
 #include "digitalsignatures/sign/CertificateTrustPoint.hpp"
 #include "digitalsignatures/sign/CommitmentRules.hpp"
 #include "digitalsignatures/sign/CommonRules.hpp"
+#include "digitalsignatures/sign/PolicyIssuerName.hpp"
 #include "digitalsignatures/sign/SignPolExtensions.hpp"
 #include "digitalsignatures/sign/SignaturePolicy.hpp"
 #include "digitalsignatures/sign/SignerRules.hpp"
@@ -309,5 +310,39 @@ TEST(SignaturePolicyModel, ParseRules) {
         if (c.fails) EXPECT_THROW(c.check(element), DerError);
         else EXPECT_NO_THROW(c.check(element));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.notice);
+    }
+}
+
+// Parsing an object again replaces what the first parse read: lists and the
+// issuer's name pairs do not grow.
+TEST(SignaturePolicyModel, ASecondParseEqualsOne) {
+    testenv::ZoneGuard zone("UTC");
+    // What the object holds after one parse and after two.
+    const auto check = [](auto object, const Element& element, const auto& held) {
+        auto once = object;
+        once.parse(element);
+        object.parse(element);
+        object.parse(element);
+        EXPECT_EQ(held(object), held(once));
+    };
+    const auto text = [](const auto& object) { return object.toString(); };
+    const auto artifacts = testenv::sourceDir() / "resources/digitalsignatures/sign/policy/artifacts";
+    for (const auto& file : std::filesystem::directory_iterator(artifacts)) {
+        const std::string name = file.path().filename().string();
+        SCOPED_TRACE(name);
+        const std::string bytes = testenv::readFile(file.path());
+        const Element element = platform::der::readSingle(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        if (name == "LPA.der") {
+            check(policy::icpb::LPA{}, element, text);
+        } else if (name == "LPAv2.der") {
+            check(policy::icpb2::LPA{}, element, text);
+        } else {
+            check(SignaturePolicy{}, element, text);
+            const auto info = element.elements().at(1).elements();
+            check(PolicyIssuerName{}, info.at(2), text);
+            check(CommitmentRules{}, info.at(4).elements().at(2),
+                  [](const CommitmentRules& rules) { return rules.getCommitmentRules()->size(); });
+        }
     }
 }
