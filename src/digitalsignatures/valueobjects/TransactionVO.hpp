@@ -9,6 +9,14 @@ namespace digitalsignatures::valueobjects {
 // Every field may be absent; setters store what they are given.
 class TransactionVO {
 public:
+    TransactionVO() = default;
+    TransactionVO(const TransactionVO&) = default;
+    TransactionVO& operator=(const TransactionVO&) = default;
+    TransactionVO(TransactionVO&&) = default;
+    TransactionVO& operator=(TransactionVO&&) = default;
+    // The request kinds derive from it and may be held through it.
+    virtual ~TransactionVO() = default;
+
     const std::optional<std::string>& getUserName() const noexcept { return userName_; }
     void setUserName(std::optional<std::string> userName) { userName_ = std::move(userName); }
     const std::optional<std::string>& getPasswordEncoded() const noexcept { return passwordEncoded_; }

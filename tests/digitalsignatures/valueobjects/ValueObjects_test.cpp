@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "digitalsignatures/valueobjects/CertificateVerifyTransactionVO.hpp"
 #include "digitalsignatures/valueobjects/TimestampTransactionVO.hpp"
 #include "digitalsignatures/valueobjects/TransactionResponseVO.hpp"
@@ -20,6 +22,9 @@ TEST(ValueObjects, FieldsStartAbsentAndKeepWhatIsSet) {
     EXPECT_EQ(verify.getBytesEncoded(), "");
     verify.setUserName(std::nullopt);
     EXPECT_EQ(base.getUserName(), std::nullopt);
+    // Held through the base, a request is deleted whole (ASan checks the size).
+    std::unique_ptr<TransactionVO> owned = std::make_unique<TimestampTransactionVO>();
+    owned.reset();
 
     TransactionResponseVO response;
     response.setResultCode("00");
