@@ -105,13 +105,20 @@ platform::ossl::X509NamePtr BouncyCastleProviderHelper::toX500Name(const X509_NA
 
 platform::ossl::X509NamePtr BouncyCastleProviderHelper::toX500Principal(std::string_view commonName) {
     ensureRegistered();
-    platform::ossl::X509NamePtr name(platform::ossl::check(X509_NAME_new(), "X509_NAME_new"));
-    if (X509_NAME_add_entry_by_NID(name.get(), NID_commonName, MBSTRING_UTF8,
-                                   reinterpret_cast<const unsigned char*>(commonName.data()),
-                                   platform::narrow<int>(commonName.size(), "common name"), -1, 0) != 1) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(commonName.data());
+    const int length = platform::narrow<int>(commonName.size(), "common name");
+    // Checked as UTF-8 here, then stored as a UTF8String as it stands: the
+    // MBSTRING_UTF8 path would also apply X.520's 64-character bound, and
+    // "NAME:CPF" names run longer.
+    ASN1_STRING* checked = nullptr;
+    if (ASN1_mbstring_copy(&checked, bytes, length, MBSTRING_UTF8, B_ASN1_UTF8STRING) < 0) {
         ERR_clear_error();
-        throw platform::CertificateError("cannot encode common name");
+        throw platform::CertificateError("cannot encode common name: not UTF-8");
     }
+    ASN1_STRING_free(checked);
+    platform::ossl::X509NamePtr name(platform::ossl::check(X509_NAME_new(), "X509_NAME_new"));
+    platform::ossl::check(X509_NAME_add_entry_by_NID(name.get(), NID_commonName, V_ASN1_UTF8STRING, bytes, length, -1, 0),
+                          "X509_NAME_add_entry_by_NID");
     return name;
 }
 

@@ -39,8 +39,9 @@ public:
     static std::optional<platform::der::Element> toASN1Primitive(const std::vector<std::uint8_t, A>&&) = delete;
     // A copy of the name (same DER encoding).
     static platform::ossl::X509NamePtr toX500Name(const X509_NAME* name);
-    // A name of one RDN, CN=text (UTF8String). Throws platform::CertificateError
-    // when the text cannot be encoded (not UTF-8).
+    // A name of one RDN, CN=text (UTF8String, of any length, empty
+    // included). Throws platform::CertificateError when the text is not
+    // UTF-8.
     static platform::ossl::X509NamePtr toX500Principal(std::string_view commonName);
 };
 

@@ -431,3 +431,32 @@ TEST_F(Issuance, CrlAndPolicyUrlsTogetherGoUnderTheirOwnIdentifiers) {
     EXPECT_TRUE(certificate->getExtensionValue("2.16.840.1.113730.1.3"));
     EXPECT_TRUE(certificate->getExtensionValue("2.16.840.1.113730.1.8"));
 }
+
+// Common names are UTF8Strings of any length: long "NAME:CPF" subjects are
+// usual in Brazil, beyond X.520's 64 characters.
+TEST_F(Issuance, CommonNamesOfAnyLengthAreUtf8Strings) {
+    const std::string longName = std::string(108, 'A').replace(0, 21, "JOSE DA SILVA SANTOS ") + ":12345678909";
+    ASSERT_EQ(longName.size(), 120u);
+    const std::vector<std::string> names = {longName, std::string(64, 'B'), std::string(65, 'C'),
+                                            "JOS\xC3\x89 " + std::string(70, 'D'), ""};
+    testenv::TempDir dir;
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        // Issued by the CA, and self-issued under the same name as issuer.
+        CertificateBuilderRequest issued(name);
+        issued.withSignType(SignatureType::SHA256_RSA).withIssuerKeyHolder(*ca_);
+        CertificateBuilderRequest own(name, name);
+        own.withSignType(SignatureType::SHA256_RSA);
+        for (const auto& certificate : {certificateOf(builder().build(issued)), certificateOf(builder().build(own))}) {
+            testenv::writeFile(dir / "cert.pem", pemOf(*certificate));
+            const auto printed = openssl(dir, "x509 -in cert.pem -noout -subject -issuer -nameopt utf8,sep_comma_plus");
+            EXPECT_EQ(printed.status, 0) << printed.output;
+            EXPECT_NE(printed.output.find("subject=CN=" + name + "\n"), std::string::npos) << printed.output;
+            const auto parsed = openssl(dir, "asn1parse -in cert.pem");
+            EXPECT_NE(parsed.output.find(":commonName\n"), std::string::npos) << parsed.output;
+            EXPECT_NE(parsed.output.find("UTF8STRING        :" + name + "\n"), std::string::npos) << parsed.output;
+            EXPECT_EQ(certificate->getSubjectCommonName(), name);
+        }
+    }
+    EXPECT_THROW(builder().build(CertificateBuilderRequest("\xFF")), CertificateException);
+}
