@@ -77,7 +77,12 @@ void JCESigner::install(std::unique_ptr<platform::KeyStore> store, Password pass
     if (file) {
         std::ifstream in(*file, std::ios::binary);
         if (!in) throw platform::IoError("Cannot open the key store file " + *file);
-        store->loadFrom(in, pointer(secret));
+        try {
+            store->loadFrom(in, pointer(secret));
+        } catch (const std::ios_base::failure&) {
+            // What opens but cannot be read (a folder) is an unreadable file.
+            throw platform::IoError("Cannot read the key store file " + *file);
+        }
     } else {
         store->load(pointer(secret));
     }

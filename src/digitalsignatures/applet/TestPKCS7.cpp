@@ -58,7 +58,10 @@ void TestPKCS7::initalizePrivateKey() {
     try {
         privateKey_ = store::utils::StoreUtils::getPrivateKeyEntry(
             *keystore_, alias_, keyPassword_ ? std::optional(keyPassword_->view()) : std::nullopt);
-    } catch (const store::StoreException&) {
+    } catch (const store::StoreException& e) {
+        // An entry that is there but cannot be read (a wrong key password)
+        // says so; only a missing one is "not found".
+        if (e.cause()) throw;
         throw sign::SignerException("PrivateKey not found ");
     }
 }

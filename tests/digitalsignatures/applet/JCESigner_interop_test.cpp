@@ -254,9 +254,12 @@ TEST_F(SoftwareSigner, FailuresLeaveTheSignerUninitialised) {
     EXPECT_FALSE(signer.isInitialized());
     EXPECT_THROW(signer.getCertificate("person"), platform::KeyStoreError);
 
-    JCESigner missing = configured(dir / "none.p12");
-    EXPECT_THROW(missing.initialize(testenv::kIcpP12Password), platform::IoError);
-    EXPECT_FALSE(missing.isInitialized());
+    // A file that is not there, and a folder, are unreadable files.
+    for (const auto& path : {dir / "none.p12", dir.path()}) {
+        JCESigner unreadable = configured(path);
+        EXPECT_THROW(unreadable.initialize(testenv::kIcpP12Password), platform::IoError) << path;
+        EXPECT_FALSE(unreadable.isInitialized());
+    }
 
     struct Row {
         const char* type;

@@ -32,7 +32,12 @@ std::shared_ptr<JCAStore> StoreUtils::readFile(KeyStoreType type, const std::str
     std::ifstream in(path, std::ios::binary);
     if (!in) throw platform::IoError("cannot read " + path);
     auto store = std::make_shared<JCAStore>(type);
-    store->read(&in, password);
+    try {
+        store->read(&in, password);
+    } catch (const std::ios_base::failure&) {
+        // What opens but cannot be read (a folder) is an unreadable file.
+        throw platform::IoError("cannot read " + path);
+    }
     return store;
 }
 

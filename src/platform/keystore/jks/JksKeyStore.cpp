@@ -311,7 +311,7 @@ std::vector<std::uint8_t> JksKeyStore::recoverKey(const Entry& entry, const Secr
     const Bytes computed = Sha1().update(pw.bytes).update(plain).digest();
     if (!std::equal(computed.begin(), computed.end(), check.begin())) {
         OPENSSL_cleanse(plain.data(), plain.size());
-        throw KeyStoreError("Cannot recover key");
+        throw KeyStoreError("Cannot recover key: the password does not unlock the key of " + entry.alias);
     }
     return plain;
 }
