@@ -42,7 +42,7 @@ std::string identityText(const std::vector<std::uint8_t>& bytes) {
 int main(int argc, char** argv) {
     using platform::base64::Layout;
     return platform::runConsoleProgram(
-        "Base64EncodingTest", "Base64EncodingTest --keystore=FILE.p12 [--keystore-password-file=PATH]", [&] {
+        "Base64EncodingTest", "Base64EncodingTest --keystore=FILE.p12 (password: --keystore-password-file=PATH or TALVOR_KEYSTORE_PASSWORD)", [&] {
             const platform::CommandLine settings(argc, argv, {"keystore", "keystore-password-file"});
             const auto password = settings.requireSecret("KEYSTORE_PASSWORD");
             const auto store = digitalsignatures::store::utils::StoreUtils::readFile(

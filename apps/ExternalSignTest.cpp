@@ -24,7 +24,7 @@ constexpr std::string_view RSA_ENCRYPTION_OID = "1.2.840.113549.1.1.1";
 int main(int argc, char** argv) {
     using digitalsignatures::store::utils::StoreUtils;
     return platform::runConsoleProgram(
-        "ExternalSignTest", "ExternalSignTest --keystore=FILE.p12 --out=FILE [--keystore-password-file=PATH]", [&] {
+        "ExternalSignTest", "ExternalSignTest --keystore=FILE.p12 --out=FILE.p7s (password: --keystore-password-file=PATH or TALVOR_KEYSTORE_PASSWORD)", [&] {
             const platform::CommandLine settings(argc, argv, {"keystore", "out", "keystore-password-file"});
             const auto password = settings.requireSecret("KEYSTORE_PASSWORD");
             const std::string out = settings.path("out");

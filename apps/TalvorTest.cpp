@@ -1,6 +1,7 @@
 // Console program: issues a test CA and a person certificate, reads their
 // ICP-Brasil data, signs a document (CAdES, time-stamped over the framed
 // TCP transport) and verifies signatures.
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -24,6 +25,7 @@
 #include "digitalsignatures/store/utils/StoreUtils.hpp"
 #include "digitalsignatures/test/CertificateReport.hpp"
 #include "digitalsignatures/timestamp/impl/STFTimeStampClient.hpp"
+#include "digitalsignatures/util/DateBuilder.hpp"
 #include "digitalsignatures/util/SecurityUtils.hpp"
 #include "platform/CommandLine.hpp"
 #include "platform/DateText.hpp"
@@ -43,9 +45,28 @@ constexpr std::string_view PERSON_NAME = "FULANO DE TAL TESTE";
 constexpr std::string_view PERSON_EMAIL = "fulano@talvor.example";
 
 constexpr std::string_view USAGE =
-    "TalvorTest [signFile|createCA|createCert|testICPBrasil|validatePKCS7] --name=value ... "
-    "(secrets: --keystore-password-file, --request-keystore-password-file, --ca-password-file, "
-    "--person-password-file or TALVOR_<NAME>)";
+    "TalvorTest [OPERATION] --name=value ...\n"
+    "  signFile (the default): --work-dir=DIR --document=NAME --keystore=FILE.p12 --request-keystore=FILE.p12\n"
+    "      --tsa-host-1=HOST (two steps) or --external=false --tsa-host-2=HOST (time-stamped) [--tsa-port=318]\n"
+    "      --out=FILE.p7s\n"
+    "  createCA: --ca-keystore=FILE.p12 --ca-alias=NAME\n"
+    "  createCert: --ca-keystore=FILE.p12 --ca-alias=NAME --person-keystore=FILE.p12 --person-alias=NAME\n"
+    "      --person-cert=FILE.der\n"
+    "  testICPBrasil: --person-cert=FILE.der\n"
+    "  validatePKCS7: --work-dir=DIR --document=NAME --signature=FILE.p7s\n"
+    "passwords: --keystore-password-file=PATH and --request-keystore-password-file=PATH (signFile),\n"
+    "  --ca-password-file=PATH (createCA, createCert), --person-password-file=PATH (createCert); each may come\n"
+    "  from TALVOR_KEYSTORE_PASSWORD, TALVOR_REQUEST_KEYSTORE_PASSWORD, TALVOR_CA_PASSWORD, TALVOR_PERSON_PASSWORD";
+
+// The port of the time-stamp servers: digits only, 1 to 65535.
+std::uint16_t tsaPort(const platform::CommandLine& settings) {
+    const auto text = settings.get("tsa-port").value_or("318");
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || number == 0 || number > 65535)
+        throw platform::UsageError("bad --tsa-port=\"" + text + "\": a port is a number from 1 to 65535");
+    return static_cast<std::uint16_t>(number);
+}
 
 // The key and chain under the alias, in a new PKCS#12 file.
 void writeStore(const cert::PrivateKeyHolder& holder, const std::string& alias, const platform::Secret& password,
@@ -94,8 +115,8 @@ void createCert(const platform::CommandLine& settings) {
         .withKeyUsage(cert::KeyUsageType::DIGITAL_SIGNATURE, cert::KeyUsageType::NON_REPUDIATION,
                       cert::KeyUsageType::KEY_ENCIPHERMENT)
         .withExtendedKeyUsage(cert::ExtendedKeyUsageType::CLIENT_AUTH, cert::ExtendedKeyUsageType::EMAIL_PROTECTION)
-        .withNotBefore(now - std::chrono::days(1))
-        .withNotAfter(now + std::chrono::years(1))
+        .withNotBefore(util::DateBuilder(now).removeDays(1).getDate())
+        .withNotAfter(util::DateBuilder(now).addYears(1).getDate())
         .withIssuerKeyHolder(cert::PrivateKeyHolder(ca->getValue(), *ca->getChain(), settings.require("ca-alias")));
     const auto holder = cert::impl::BouncyCastleCertificateBuilder::getInstance().build(request);
     writeStore(holder, settings.require("person-alias"), settings.requireSecret("PERSON_PASSWORD"),
@@ -120,7 +141,7 @@ bool validatePKCS7(const platform::CommandLine& settings) {
     return ret;
 }
 
-bool signFile(const platform::CommandLine& settings, bool external) {
+bool signFile(const platform::CommandLine& settings, bool external, std::uint16_t port) {
     const auto content = platform::readFileBytes(document(settings));
     const auto password = settings.requireSecret("KEYSTORE_PASSWORD");
     const auto store = StoreUtils::readFile(store::KeyStoreType::PKCS12, settings.path("keystore"), password.view());
@@ -134,12 +155,8 @@ bool signFile(const platform::CommandLine& settings, bool external) {
     const auto requestAliases = requestStore->aliases();
     if (requestAliases.empty()) throw store::StoreException("the request-signing store holds no entry");
 
-    const auto port = settings.get("tsa-port").value_or("318");
-    std::size_t used = 0;
-    const unsigned long number = std::stoul(port, &used);
-    if (used != port.size() || number == 0 || number > 65535) throw platform::UsageError("bad --tsa-port=" + port);
     auto client = std::make_shared<timestamp::impl::STFTimeStampClient>(
-        settings.require(external ? "tsa-host-1" : "tsa-host-2"), static_cast<std::uint16_t>(number));
+        settings.require(external ? "tsa-host-1" : "tsa-host-2"), port);
     client->setSignRequest(true);
     client->setSignKeystore(requestStore->toKeyStore());
     client->setSignKeystorePassword(requestPassword);
@@ -183,6 +200,7 @@ int main(int argc, char** argv) {
              "ca-keystore", "ca-alias", "person-keystore", "person-alias", "person-cert", "signature", "out",
              "keystore-password-file", "request-keystore-password-file", "ca-password-file", "person-password-file"});
         const std::string operation = settings.operation().value_or("signFile");
+        const std::uint16_t port = tsaPort(settings);  // before any store is read
         if (operation == "createCA") {
             createCA(settings);
         } else if (operation == "createCert") {
@@ -194,7 +212,7 @@ int main(int argc, char** argv) {
         } else {
             const auto external = settings.get("external").value_or("true");
             if (external != "true" && external != "false") throw platform::UsageError("--external=true|false");
-            return signFile(settings, external == "true") ? platform::EXIT_DONE : 1;
+            return signFile(settings, external == "true", port) ? platform::EXIT_DONE : 1;
         }
         return platform::EXIT_DONE;
     });

@@ -39,7 +39,9 @@ constexpr int TIMEOUT_MS = 10000;
 int main(int argc, char** argv) {
     return platform::runConsoleProgram(
         "ValidateCertificate",
-        "ValidateCertificate --keystore=FILE.p12 --alias=NAME [--anchors=CAS.pem] [--keystore-password-file=PATH]",
+        "ValidateCertificate --keystore=FILE.p12 --alias=NAME [--anchors=CAS.pem] (password: --keystore-password-file=PATH "
+        "or TALVOR_KEYSTORE_PASSWORD; the entry's, when it has one: --entry-password-file=PATH or "
+        "TALVOR_ENTRY_PASSWORD)",
         [&] {
             const platform::CommandLine settings(
                 argc, argv, {"keystore", "alias", "anchors", "keystore-password-file", "entry-password-file"});

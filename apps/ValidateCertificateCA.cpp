@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     using digitalsignatures::store::utils::StoreUtils;
     return platform::runConsoleProgram(
-        "ValidateCertificateCA", "ValidateCertificateCA --keystore=FILE.p12 [--keystore-password-file=PATH]", [&] {
+        "ValidateCertificateCA", "ValidateCertificateCA --keystore=FILE.p12 (password: --keystore-password-file=PATH or TALVOR_KEYSTORE_PASSWORD)", [&] {
             const platform::CommandLine settings(argc, argv, {"keystore", "keystore-password-file"});
             const auto password = settings.requireSecret("KEYSTORE_PASSWORD");
             const auto store = StoreUtils::readFile(digitalsignatures::store::KeyStoreType::PKCS12,

@@ -351,7 +351,7 @@ TEST(DiagnosticPrograms, TalvorTestIssuesSignsAndVerifies) {
         (dir / "person.der").string() + " --keystore=" + (dir / "person.p12").string() + " --request-keystore=" +
         p12("person") + " --tsa-host-1=127.0.0.1 --tsa-host-2=127.0.0.1 --tsa-port=" + std::to_string(framed.port()) +
         " --out=" + (dir / "signed.p7s").string() + " --signature=" + (dir / "signed.p7s").string();
-    const std::string secrets = "TALVOR_CA_PASSWORD=ca-secret TALVOR_PERSON_PASSWORD=person-secret "
+    const std::string secrets = "TZ=UTC TALVOR_CA_PASSWORD=ca-secret TALVOR_PERSON_PASSWORD=person-secret "
                                 "TALVOR_KEYSTORE_PASSWORD=person-secret TALVOR_REQUEST_KEYSTORE_PASSWORD=" +
                                 std::string(testenv::kIcpP12Password) + " ";
     const auto talvor = [&](const std::string& operation, const std::string& more = "") {
@@ -372,6 +372,16 @@ TEST(DiagnosticPrograms, TalvorTestIssuesSignsAndVerifies) {
                                        (dir / "person.pem").string() + " && openssl verify -partial_chain -CAfile " +
                                        (dir / "ca.pem").string() + " " + (dir / "person.pem").string());
     EXPECT_EQ(verified.status, 0) << verified.output;
+    // Valid from a day before issue to one calendar year after it: the same
+    // time of day, 366 days later (367 across a 29 February).
+    const auto seconds = [&](const char* which) {
+        const auto r = testenv::run("date -u +%s -d \"$(openssl x509 -noout -" + std::string(which) + " -in " +
+                                    (dir / "person.pem").string() + " | cut -d= -f2)\"");
+        return std::stoll(r.output);
+    };
+    const long long span = seconds("enddate") - seconds("startdate");
+    EXPECT_EQ(span % 86400, 0) << span;
+    EXPECT_TRUE(span / 86400 == 366 || span / 86400 == 367) << span;
 
     const auto icp = talvor("testICPBrasil");
     EXPECT_EQ(icp.status, 0) << icp.output;

@@ -31,8 +31,10 @@ namespace digitalsignatures::applet {
 namespace {
 
 constexpr std::string_view USAGE =
-    "TestPKCS7 [verify|sign|signOldWay] --pkcs7=FILE [--anchors=CAS.pem] | --keystore=FILE.jks --alias=NAME "
-    "--content=FILE --out=FILE --tsa-url=URL [--keystore-password-file=PATH] [--key-password-file=PATH]";
+    "TestPKCS7 [verify] --pkcs7=FILE.p7s [--anchors=CAS.pem]\n"
+    "       TestPKCS7 sign|signOldWay --keystore=FILE.jks --alias=NAME --content=FILE --out=FILE.p7s --tsa-url=URL\n"
+    "passwords: --keystore-password-file=PATH or TALVOR_KEYSTORE_PASSWORD; the key's (the store's when not given):\n"
+    "  --key-password-file=PATH or TALVOR_KEY_PASSWORD";
 
 std::vector<platform::X509CertificatePtr> anchorsOf(const std::optional<std::string>& path) {
     return platform::TrustAnchors::fromSetting(path)->certificates();
