@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 
+#include "platform/CertPath.hpp"
 #include "platform/Log.hpp"
 #include "platform/Resources.hpp"
 #include "support/IcpPki.hpp"
@@ -56,27 +58,41 @@ const std::string kRootV7 = "Autoridade Certificadora Raiz Brasileira v7";
 
 }  // namespace
 
+// The real bundle is judged at a fixed date after its snapshot (2026-06-25),
+// when every certificate in it is within its dates: the first of them
+// expires in July 2027, and checkCertificateCA judges at the current time.
+const platform::DateValue kBundleDate = std::chrono::sys_days(std::chrono::year(2027) / 1 / 1);
+
 TEST(TrustStore, EveryLoadableCertificateOfTheRealBundleIsValidAgainstIt) {
     const auto all = bundle(CertificateUtil::ALL_CAS);
     ASSERT_EQ(all.size(), 173u);  // the authority's archive, root v7 included
-    Lines lines;
-    for (const auto& c : all) {
-        const bool v7 = c->getSubjectCommonName() == kRootV7;
-        EXPECT_EQ(CertificateUtil::checkCertificateCA(c, false), !v7) << c->getSubjectDN();
-        EXPECT_EQ(CertificateUtil::checkCertificateCA(c, true), !v7) << c->getSubjectDN();
+    platform::PkixParameters atBundleDate;
+    atBundleDate.date = kBundleDate;
+    for (const bool withTestHierarchy : {false, true}) {
+        const auto& anchors = platform::TrustAnchors::embedded(withTestHierarchy);
+        for (const auto& c : all) {
+            const bool v7 = c->getSubjectCommonName() == kRootV7;
+            try {
+                const auto result = platform::validatePkix(c, anchors, atBundleDate);
+                EXPECT_FALSE(v7);
+                EXPECT_EQ(result.trustAnchor->getSubjectDN(), c->getIssuerDN()) << c->getSubjectDN();
+            } catch (const platform::Exception& e) {
+                EXPECT_TRUE(v7) << c->getSubjectDN() << ": " << e.what();
+            }
+        }
     }
-    ASSERT_EQ(lines.seen.size(), 2 * (all.size() - 1));
-    for (const auto& line : lines.seen) EXPECT_TRUE(line.starts_with("VALID - Issued by CN=")) << line;
 }
 
 TEST(TrustStore, TheIssuerIsNamedWithBlanksAfterTheCommas) {
     const auto all = bundle(CertificateUtil::ALL_CAS);
     const auto sub = std::ranges::find_if(all, [](const auto& c) { return c->getSubjectCommonName() == "AC Secretaria da Receita Federal do Brasil v4"; });
     ASSERT_NE(sub, all.end());
-    Lines lines;
-    ASSERT_TRUE(CertificateUtil::checkCertificateCA(*sub, false));
-    EXPECT_EQ(lines.seen, std::vector<std::string>{"VALID - Issued by " + (*sub)->getIssuerDN()});
-    EXPECT_TRUE(lines.seen[0].find(", O=ICP-Brasil, C=BR") != std::string::npos) << lines.seen[0];
+    platform::PkixParameters atBundleDate;
+    atBundleDate.date = kBundleDate;
+    const auto result = platform::validatePkix(*sub, platform::TrustAnchors::embedded(false), atBundleDate);
+    EXPECT_EQ(result.trustAnchor->getSubjectDN(),
+              "CN=Autoridade Certificadora Raiz Brasileira v5, OU=Instituto Nacional de Tecnologia da Informacao - ITI, "
+              "O=ICP-Brasil, C=BR");
 }
 
 TEST(TrustStore, TheTestHierarchyIsTrustedOnlyWithTheQaFlag) {
