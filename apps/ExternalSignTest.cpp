@@ -1,6 +1,5 @@
 // A SignedData assembled around an MD5withRSA signature made outside the
 // CMS generator, over the sample content "XPTO".
-#include <fstream>
 #include <iostream>
 #include <span>
 #include <string_view>
@@ -10,7 +9,6 @@
 #include "digitalsignatures/store/utils/StoreUtils.hpp"
 #include "platform/CommandLine.hpp"
 #include "platform/DigestAlgorithm.hpp"
-#include "platform/IoError.hpp"
 #include "platform/cms/Attribute.hpp"
 
 namespace {
@@ -46,9 +44,7 @@ int main(int argc, char** argv) {
             generator.addSignerInf(std::move(signer));
             const auto package = generator.generate(content, true);
 
-            std::ofstream file(out, std::ios::binary | std::ios::trunc);
-            file.write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
-            if (!file.flush()) throw platform::IoError("cannot write " + out);
+            platform::writeFileBytes(out, package);
             return platform::EXIT_DONE;
         });
 }

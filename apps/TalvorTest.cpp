@@ -3,10 +3,11 @@
 // TCP transport) and verifies signatures.
 #include <charconv>
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <span>
+#include <sstream>
 
 #include "digitalsignatures/cert/CertificateException.hpp"
 #include "digitalsignatures/cert/CertificateType.hpp"
@@ -68,16 +69,17 @@ std::uint16_t tsaPort(const platform::CommandLine& settings) {
     return static_cast<std::uint16_t>(number);
 }
 
-// The key and chain under the alias, in a new PKCS#12 file.
+// The key and chain under the alias, in a new PKCS#12 file only its owner reads.
 void writeStore(const cert::PrivateKeyHolder& holder, const std::string& alias, const platform::Secret& password,
                 const std::string& path) {
     store::JCAStore store(store::KeyStoreType::PKCS12);
     const auto entryAlias = std::make_shared<store::PasswordAlias>(alias, password.view());
     store.add(std::make_shared<store::PrivateKeyEntry>(entryAlias, holder.getPrivateKey(), holder.getChain()));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw platform::IoError("cannot write " + path);
+    std::ostringstream out;
     store.write(&out, password.view());
-    if (!out.flush()) throw platform::IoError("cannot write " + path);
+    const std::string bytes = std::move(out).str();
+    platform::writeFileBytes(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                             platform::FileAccess::Private);
 }
 
 std::string document(const platform::CommandLine& settings) {

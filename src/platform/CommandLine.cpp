@@ -4,17 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iostream>
 
 #include "platform/Exception.hpp"
+#include "platform/FileWriter.hpp"
 #include "platform/IoError.hpp"
 #include "platform/PrivateFiles.hpp"
 
@@ -116,9 +120,29 @@ Secret CommandLine::requireSecret(std::string_view name) const {
     return std::move(*value);
 }
 
+namespace {
+
+// What a run printed is part of its result: a standard output that cannot
+// take it (a full disk, a closed pipe) fails the run.
+bool standardOutputWritten(std::string_view program) {
+    bool written = static_cast<bool>(std::cout.flush());
+    int error = 0;
+    if (std::fflush(stdout) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (written && std::ferror(stdout) == 0) return true;
+    std::cerr << program << ": cannot write standard output" << (error != 0 ? ": " : "")
+              << (error != 0 ? std::strerror(error) : "") << std::endl;
+    return false;
+}
+
+}  // namespace
+
 int runConsoleProgram(std::string_view program, std::string_view usage, const std::function<int()>& body) {
+    int status = EXIT_DONE;
     try {
-        return body();
+        status = body();
     } catch (const UsageError& e) {
         std::cout.flush();
         std::cerr << program << ": " << e.what() << "\nusage: " << usage << std::endl;
@@ -128,6 +152,7 @@ int runConsoleProgram(std::string_view program, std::string_view usage, const st
         std::cerr << program << ": " << messageOf(e) << std::endl;
         return EXIT_FAILURE_REPORTED;
     }
+    return standardOutputWritten(program) ? status : EXIT_FAILURE_REPORTED;
 }
 
 std::vector<std::uint8_t> readFileBytes(const std::string& path) {
@@ -153,21 +178,8 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path) {
     return bytes;
 }
 
-void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-    const std::string partial = path + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::remove(partial.c_str());
-            throw IoError("cannot write " + path);
-        }
-    }
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        throw IoError("cannot write " + path);
-    }
+void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes, FileAccess access) {
+    writeFile(path, bytes, access);
 }
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileWriter.hpp"
 #include "platform/Secret.hpp"
 
 namespace platform {
@@ -74,13 +75,15 @@ inline constexpr int EXIT_FAILURE_REPORTED = 3;
 // Runs `body` and returns its status. A UsageError is reported on standard
 // error as "<program>: <message>" and the usage line, and gives EXIT_USAGE;
 // any other failure is reported as "<program>: <message>" and gives
-// EXIT_FAILURE_REPORTED.
+// EXIT_FAILURE_REPORTED, as does a standard output that cannot take what the
+// run printed ("<program>: cannot write standard output: reason").
 int runConsoleProgram(std::string_view program, std::string_view usage, const std::function<int()>& body);
 
 // A file a program was pointed at, read whole; IoError "cannot read PATH".
 std::vector<std::uint8_t> readFileBytes(const std::string& path);
-// Written beside the target and renamed over it, so a failed run leaves any
-// earlier file whole; IoError "cannot write PATH".
-void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
+// An output a program was pointed at, through platform::writeFile: a failed
+// run leaves any earlier file whole; IoError "cannot write PATH: reason".
+void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
+                    FileAccess access = FileAccess::Shared);
 
 }  // namespace platform

@@ -1,11 +1,8 @@
 #include "utils/ThumbsUtil.hpp"
 
-#include <fstream>
-
 #include "digitalsignatures/util/IOUtils.hpp"
 #include "platform/Ascii.hpp"
 #include "platform/CommandLine.hpp"
-#include "platform/IoError.hpp"
 #include "utils/RasterImage.hpp"
 
 namespace utils {
@@ -32,10 +29,7 @@ int ThumbsUtil::main(int argc, char** argv) {
         const auto bytes = digitalsignatures::util::IOUtils::toByteArray(std::filesystem::path(in));
         const auto png = generateThumbNail(bytes, "tiff", 50, 50);
         // The output is touched only once there is a thumbnail to put in it.
-        std::ofstream file(out, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        file.close();
-        if (!file) throw platform::IoError("Cannot write " + out);
+        platform::writeFileBytes(out, png);
         return platform::EXIT_DONE;
     });
 }

@@ -1,18 +1,15 @@
 #include "digitalsignatures/util/ZipWriter.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <ios>
 #include <memory>
 #include <string>
 
-#include "digitalsignatures/util/RandomGenerator.hpp"
-#include "platform/PrivateFiles.hpp"
+#include "platform/FileWriter.hpp"
+#include "platform/IoError.hpp"
 
 namespace digitalsignatures::util {
 
@@ -69,23 +66,8 @@ void addDir(zip_t* archive, const fs::path& folder, const std::string& prefix) {
 
 // An archive without entries: only the end-of-central-directory record.
 void writeEmptyArchive(const fs::path& target) {
-    fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string temp;
-    platform::UniqueFd fd;
-    for (int attempt = 0; !fd && attempt < 16; ++attempt) {
-        temp = (folder / (target.filename().string() + "." + RandomGenerator(8).generate())).string();
-        fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!fd && errno != EEXIST) break;
-    }
-    if (!fd) throw Failure("cannot create a file beside " + target.string() + ": " + std::strerror(errno));
-    const unsigned char record[22] = {0x50, 0x4B, 0x05, 0x06};
-    bool ok = ::write(fd.get(), record, sizeof record) == static_cast<ssize_t>(sizeof record);
-    ok = ::close(fd.release()) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        throw Failure("cannot write " + target.string() + ": " + std::strerror(error));
-    }
+    const std::uint8_t record[22] = {0x50, 0x4B, 0x05, 0x06};
+    platform::writeFile(target, record);
 }
 
 }  // namespace
