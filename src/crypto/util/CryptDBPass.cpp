@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <openssl/crypto.h>
+
 #include <cstdlib>
 #include <iostream>
 

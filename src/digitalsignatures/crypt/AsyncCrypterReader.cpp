@@ -12,12 +12,12 @@ std::shared_ptr<const AsyncCrypter> AsyncCrypterReader::readAsyncCrypter() {
         const platform::KeyAlgorithm algorithm = getKeyAlgorithm(type_);
         platform::KeyPair pair;
         if (privateIn_) {
-            const platform::WipedBytes der(detail::readKeyText(*privateIn_));
-            pair.privateKey = platform::SoftwarePrivateKey::fromPkcs8(der.bytes, algorithm);
+            const platform::Secret der(detail::readKeyText(*privateIn_));
+            pair.privateKey = platform::SoftwarePrivateKey::fromPkcs8(der.bytes(), algorithm);
         }
         if (publicIn_) {
-            const platform::WipedBytes der(detail::readKeyText(*publicIn_));
-            pair.publicKey = platform::PublicKey::fromX509(der.bytes, algorithm);
+            const platform::Secret der(detail::readKeyText(*publicIn_));
+            pair.publicKey = platform::PublicKey::fromX509(der.bytes(), algorithm);
         }
         return std::make_shared<const AsyncCrypter>(std::move(pair));
     } catch (...) {

@@ -19,8 +19,8 @@ void AsyncCrypterWriter::write() {
     try {
         const auto privateKey = crypter_->getPrivateKey();
         if (privateKey && privateOut_) {
-            const platform::WipedBytes der(privateKey->getEncoded());
-            detail::writeKeyText(*privateOut_, der.bytes);
+            const platform::Secret der(privateKey->getEncoded());
+            detail::writeKeyText(*privateOut_, der.bytes());
         } else {
             platform::log::line("Private or privateKeyOutputStream is null and cold not be writed");
         }

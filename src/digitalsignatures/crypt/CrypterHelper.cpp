@@ -1,10 +1,13 @@
 #include "digitalsignatures/crypt/CrypterHelper.hpp"
 
+#include <openssl/crypto.h>
+
 #include <stdexcept>
 
 #include "digitalsignatures/crypt/detail/KeyText.hpp"
 #include "digitalsignatures/util/IOUtils.hpp"
 #include "platform/Ascii.hpp"
+#include "platform/Narrow.hpp"
 #include "platform/Secret.hpp"
 #include "platform/keys/InvalidKeyError.hpp"
 
@@ -65,8 +68,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 void CrypterHelper::save(const platform::KeyPair& keyPair, std::ostream& outputStream) {
     put(outputStream, PRIVATE_KEY_BEFORE);
     if (!keyPair.privateKey) throw std::invalid_argument("the key pair has no private key");
-    const platform::WipedBytes der(keyPair.privateKey->getEncoded());
-    detail::writeKeyText(outputStream, der.bytes);
+    const platform::Secret der(keyPair.privateKey->getEncoded());
+    detail::writeKeyText(outputStream, der.bytes());
     put(outputStream, PRIVATE_KEY_AFTER);
     put(outputStream, PUBLIC_KEY_BEFORE);
     if (!keyPair.publicKey) throw std::invalid_argument("the key pair has no public key");
@@ -75,8 +78,8 @@ void CrypterHelper::save(const platform::KeyPair& keyPair, std::ostream& outputS
 }
 
 void CrypterHelper::writePrivate(const platform::SoftwarePrivateKey& privateKey, std::ostream& outputStream) {
-    const platform::WipedBytes der(privateKey.getEncoded());
-    block(outputStream, PRIVATE_KEY_BEFORE, der.bytes, PRIVATE_KEY_AFTER);
+    const platform::Secret der(privateKey.getEncoded());
+    block(outputStream, PRIVATE_KEY_BEFORE, der.bytes(), PRIVATE_KEY_AFTER);
 }
 
 void CrypterHelper::writePublic(const platform::PublicKey& publicKey, std::ostream& outputStream) {
@@ -92,8 +95,8 @@ void CrypterHelper::write(const platform::SecretKey& key, std::ostream& outputSt
 }
 
 void CrypterHelper::write(const platform::SoftwarePrivateKey& key, std::ostream& outputStream) {
-    const platform::WipedBytes der(key.getEncoded());
-    detail::writeKeyText(outputStream, der.bytes);
+    const platform::Secret der(key.getEncoded());
+    detail::writeKeyText(outputStream, der.bytes());
 }
 
 void CrypterHelper::write(const platform::PublicKey& key, std::ostream& outputStream) {
@@ -101,23 +104,23 @@ void CrypterHelper::write(const platform::PublicKey& key, std::ostream& outputSt
 }
 
 platform::SecretKey CrypterHelper::loadSecretKey(std::istream& inputStream, KeyType type) {
-    const platform::WipedBytes bytes(detail::readKeyText(inputStream));
-    return detail::secretKeyOf(bytes.bytes, type);
+    const platform::Secret bytes(detail::readKeyText(inputStream));
+    return detail::secretKeyOf(bytes.bytes(), type);
 }
 
 platform::KeyPair CrypterHelper::load(std::istream& inputStream, KeyPairType type) {
     std::string text = util::IOUtils::toString(inputStream);
     std::vector<std::string> lines = linesOf(text);
     wipe(text);
-    const platform::WipedBytes privateDer(readPrivate(lines));
+    const platform::Secret privateDer(readPrivate(lines));
     const std::vector<std::uint8_t> publicDer = readPublic(lines);
     for (std::string& line : lines) wipe(line);
-    if (privateDer.bytes.empty() && publicDer.empty()) {
+    if (privateDer.bytes().empty() && publicDer.empty()) {
         throw platform::InvalidKeyError("no PRIVATE KEY or PUBLIC KEY block");
     }
     const platform::KeyAlgorithm algorithm = getKeyAlgorithm(type);
     platform::KeyPair pair;
-    if (!privateDer.bytes.empty()) pair.privateKey = platform::SoftwarePrivateKey::fromPkcs8(privateDer.bytes, algorithm);
+    if (!privateDer.bytes().empty()) pair.privateKey = platform::SoftwarePrivateKey::fromPkcs8(privateDer.bytes(), algorithm);
     if (!publicDer.empty()) pair.publicKey = platform::PublicKey::fromX509(publicDer, algorithm);
     return pair;
 }

@@ -8,14 +8,14 @@
 namespace digitalsignatures::crypt {
 
 std::shared_ptr<const SyncCrypter> SyncCrypterReader::readSyncCrypter() {
-    const platform::WipedBytes bytes = [&] {
+    const platform::Secret bytes = [&] {
         try {
-            return platform::WipedBytes(detail::readKeyText(in_));
+            return platform::Secret(detail::readKeyText(in_));
         } catch (const platform::IoError&) {
             throw CrypterException(std::current_exception());
         }
     }();
-    return std::make_shared<const SyncCrypter>(detail::secretKeyOf(bytes.bytes, type_));
+    return std::make_shared<const SyncCrypter>(detail::secretKeyOf(bytes.bytes(), type_));
 }
 
 }  // namespace digitalsignatures::crypt

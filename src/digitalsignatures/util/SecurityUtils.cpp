@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include <openssl/crypto.h>
 #include <openssl/pem.h>
 
 #include "digitalsignatures/util/Assert.hpp"

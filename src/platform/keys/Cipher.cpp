@@ -1,5 +1,6 @@
 #include "platform/keys/Cipher.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/core_names.h>
 #include <openssl/rsa.h>
 

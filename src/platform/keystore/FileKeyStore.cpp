@@ -4,8 +4,6 @@
 #include <chrono>
 #include <stdexcept>
 
-#include <openssl/crypto.h>
-
 #include "platform/Intl.hpp"
 #include "platform/X509Certificate.hpp"
 #include "platform/keys/SoftwarePrivateKey.hpp"
@@ -14,14 +12,6 @@
 namespace platform::keystore {
 
 namespace {
-
-// PKCS#8 bytes are secret: wiped when they go.
-struct WipedBytes {
-    std::vector<std::uint8_t> bytes;
-    ~WipedBytes() {
-        if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
-    }
-};
 
 std::int64_t nowMillis() {
     using namespace std::chrono;
@@ -107,15 +97,10 @@ bool FileKeyStore::isCertificateEntry(std::string_view alias) const {
 std::shared_ptr<const PrivateKey> FileKeyStore::getKey(std::string_view alias, const Secret* password) const {
     const Entry* e = find(alias);
     if (!e || !e->isKey) return nullptr;
-    WipedBytes pkcs8;
-    if (e->plainKey) {
-        pkcs8.bytes = e->protectedKey;
-    } else {
-        const Secret empty;
-        pkcs8.bytes = recoverKey(*e, password ? *password : empty);
-    }
+    const Secret empty;
+    const Secret recovered = e->plainKey ? Secret() : recoverKey(*e, password ? *password : empty);
     try {
-        return SoftwarePrivateKey::fromPkcs8(pkcs8.bytes);
+        return SoftwarePrivateKey::fromPkcs8(e->plainKey ? e->key.bytes() : recovered.bytes());
     } catch (const Exception&) {
         throw KeyStoreError("The key of " + e->alias + " cannot be read", std::current_exception());
     }
@@ -129,15 +114,20 @@ void FileKeyStore::setKeyEntry(std::string_view alias, std::shared_ptr<const Pri
         throw std::invalid_argument("Private key must be accompanied by certificate chain");
     const auto* software = dynamic_cast<const SoftwarePrivateKey*>(key.get());
     if (software == nullptr) throw KeyStoreError("A " + key->algorithm() + " key of another store cannot be exported");
-    WipedBytes pkcs8{software->getEncoded()};
+    const Secret pkcs8(software->getEncoded());
     const Secret empty;
     Entry entry;
     entry.alias = storedAlias(alias);
     entry.isKey = true;
     entry.chain = chain;
-    entry.protectedKey = protectKey(pkcs8.bytes, password ? *password : empty);
+    entry.key = Secret(protectKey(pkcs8.bytes(), password ? *password : empty));
     entry.date = nowMillis();
     put(std::move(entry));
+}
+
+std::vector<std::uint8_t> FileKeyStore::keyToWrite(const Entry& entry, const Secret& storePassword) const {
+    if (entry.plainKey) return protectKey(entry.key.bytes(), storePassword);
+    return {entry.key.bytes().begin(), entry.key.bytes().end()};
 }
 
 void FileKeyStore::setCertificateEntry(std::string_view alias, std::shared_ptr<const X509Certificate> certificate) {

@@ -46,16 +46,22 @@ protected:
     struct Entry {
         std::string alias;
         bool isKey = false;
-        Chain chain;                            // a certificate entry: its certificate alone
-        std::vector<std::uint8_t> protectedKey;  // as the format keeps it
-        bool plainKey = false;                  // an unencrypted PKCS#8 (a PKCS#12 keyBag)
-        std::int64_t date = 0;                  // milliseconds since 1970
+        Chain chain;  // a certificate entry: its certificate alone
+        // The key as the format keeps it, protected; or, when `plainKey`, an
+        // unencrypted PKCS#8 a file held (a PKCS#12 keyBag).
+        Secret key;
+        bool plainKey = false;
+        std::int64_t date = 0;  // milliseconds since 1970
     };
 
     // The format's protection of a PKCS#8 key, and its way back; recoverKey
     // throws KeyStoreError for a password that does not unlock it.
     virtual std::vector<std::uint8_t> protectKey(std::span<const std::uint8_t> pkcs8, const Secret& password) const = 0;
-    virtual std::vector<std::uint8_t> recoverKey(const Entry& entry, const Secret& password) const = 0;
+    virtual Secret recoverKey(const Entry& entry, const Secret& password) const = 0;
+    // For the writers: a key entry's key as the file is to keep it. A key
+    // held in clear is protected here under the store password: no key is
+    // ever written plain.
+    std::vector<std::uint8_t> keyToWrite(const Entry& entry, const Secret& storePassword) const;
     // The alias as the format writes it.
     virtual std::string storedAlias(std::string_view alias) const { return std::string(alias); }
 

@@ -11,8 +11,8 @@
 #include "digitalsignatures/crypt/KeyType.hpp"
 #include "digitalsignatures/util/Base64Utils.hpp"
 #include "digitalsignatures/util/IOUtils.hpp"
+#include "platform/FileWriter.hpp"
 #include "platform/IoError.hpp"
-#include "platform/Narrow.hpp"
 #include "platform/Secret.hpp"
 #include "platform/keys/SecretKey.hpp"
 
@@ -20,18 +20,16 @@ namespace digitalsignatures::crypt::detail {
 
 // One write of the key text; a failed write is platform::IoError.
 inline void writeKeyText(std::ostream& out, std::span<const std::uint8_t> encoded) {
-    const platform::WipedBytes text(util::Base64Utils::toBase64(encoded));
-    out.write(reinterpret_cast<const char*>(text.bytes.data()),
-              platform::narrow<std::streamsize>(text.bytes.size(), "key text"));
-    if (!out) throw platform::IoError("cannot write key text");
+    const platform::Secret text(util::Base64Utils::toBase64(encoded));
+    platform::writeStream(out, text.bytes(), "key text");
 }
 
 // The key bytes of the rest of the stream (read to its end: one short read
 // must not cut a key), for the caller to wipe; a read failure is
 // platform::IoError.
 inline std::vector<std::uint8_t> readKeyText(std::istream& in) {
-    const platform::WipedBytes text(util::IOUtils::toByteArray(in));
-    return util::Base64Utils::fromBase64(text.bytes);
+    const platform::Secret text(util::IOUtils::toByteArray(in));
+    return util::Base64Utils::fromBase64(text.bytes());
 }
 
 // A secret key of the type's algorithm; empty key bytes are refused as the

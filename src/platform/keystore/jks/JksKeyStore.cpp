@@ -1,14 +1,21 @@
 #include "platform/keystore/jks/JksKeyStore.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
 #include <istream>
 #include <iterator>
 #include <ostream>
 
+#include "platform/FileWriter.hpp"
 #include "platform/Intl.hpp"
+#include "platform/IoError.hpp"
 #include "platform/Narrow.hpp"
 #include "platform/OpenSsl.hpp"
 #include "platform/Random.hpp"
@@ -33,21 +40,30 @@ using X509SigPtr = std::unique_ptr<X509_SIG, ossl::Deleter<X509_SIG_free>>;
 
 [[noreturn]] void badFormat() { throw KeyStoreError("Invalid keystore format"); }
 
-// Java's char[] passwords as bytes: UTF-16, big-endian.
-struct PasswordBytes {
-    Bytes bytes;
-    explicit PasswordBytes(const Secret& password) {
-        const auto text = intl::fromUtf8(password.view());
-        for (int i = 0; i < text.length(); ++i) {
-            const char16_t unit = text.charAt(i);
-            bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-            bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        }
+// Java's char[] passwords as bytes: UTF-16, big-endian, converted in place
+// so that no other copy of the password is made.
+Secret passwordBytes(const Secret& password) {
+    const auto text = password.view();
+    const auto length = narrow<std::int32_t>(text.size(), "password");
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t units = 0;
+    u_strFromUTF8WithSub(nullptr, 0, &units, text.data(), length, 0xFFFD, nullptr, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) throw KeyStoreError("The password cannot be read");
+    Secret bytes = Secret::zeros(2 * static_cast<std::size_t>(units));
+    status = U_ZERO_ERROR;
+    // The allocation is aligned for any type; UTF-16 units go in, then turn big-endian.
+    auto* out = reinterpret_cast<UChar*>(bytes.data());
+    u_strFromUTF8WithSub(out, units, nullptr, text.data(), length, 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) throw KeyStoreError("The password cannot be read");
+    for (std::int32_t i = 0; i < units; ++i) {
+        const char16_t unit = out[i];
+        bytes.data()[2 * i] = static_cast<std::uint8_t>(unit >> 8);
+        bytes.data()[2 * i + 1] = static_cast<std::uint8_t>(unit & 0xFF);
     }
-    ~PasswordBytes() {
-        if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
-    }
-};
+    return bytes;
+}
+
+using Sha1Block = std::array<std::uint8_t, SHA1_LENGTH>;
 
 class Sha1 {
 public:
@@ -63,9 +79,12 @@ public:
     }
     Bytes digest() {
         Bytes out(SHA1_LENGTH);
-        unsigned int n = 0;
-        ossl::check(EVP_DigestFinal_ex(ctx_.get(), out.data(), &n), "EVP_DigestFinal_ex");
+        digestInto(out.data());
         return out;
+    }
+    void digestInto(std::uint8_t* out) {
+        unsigned int n = 0;
+        ossl::check(EVP_DigestFinal_ex(ctx_.get(), out, &n), "EVP_DigestFinal_ex");
     }
 
 private:
@@ -75,8 +94,8 @@ private:
 // The file's integrity hash: SHA-1 over the password, a fixed phrase and
 // every byte before the hash.
 Bytes integrityHash(const Secret& password, std::span<const std::uint8_t> content) {
-    PasswordBytes pw(password);
-    return Sha1().update(pw.bytes).update(INTEGRITY_SALT).update(content).digest();
+    const Secret pw = passwordBytes(password);
+    return Sha1().update(pw.bytes()).update(INTEGRITY_SALT).update(content).digest();
 }
 
 // Big-endian reads with bounds checks; running out is a malformed file.
@@ -181,7 +200,7 @@ X509CertificatePtr certificateOf(std::span<const std::uint8_t> der) {
 
 void JksKeyStore::loadFrom(std::istream& in, const Secret* password) {
     const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw KeyStoreError("The key store cannot be read");
+    if (in.bad()) throw IoError("cannot read the key store");
     Reader r(data);
     if (r.u32() != MAGIC) badFormat();
     const std::uint32_t version = r.u32();
@@ -198,8 +217,7 @@ void JksKeyStore::loadFrom(std::istream& in, const Secret* password) {
         e.date = r.i64();
         if (tag == PRIVATE_KEY_TAG) {
             e.isKey = true;
-            const auto key = r.sized();
-            e.protectedKey.assign(key.begin(), key.end());
+            e.key = Secret(r.sized());
             const std::uint32_t certificates = r.u32();
             for (std::uint32_t j = 0; j < certificates; ++j) {
                 certificateType();
@@ -225,6 +243,8 @@ void JksKeyStore::loadFrom(std::istream& in, const Secret* password) {
 }
 
 void JksKeyStore::storeTo(std::ostream& out, const Secret* password) const {
+    const Secret empty;
+    const Secret& storePassword = password ? *password : empty;
     Writer w;
     w.u32(MAGIC);
     w.u32(VERSION_2);
@@ -235,8 +255,7 @@ void JksKeyStore::storeTo(std::ostream& out, const Secret* password) const {
         w.utf(e.alias);
         w.i64(e.date);
         if (e.isKey) {
-            if (e.plainKey) throw KeyStoreError("The key of " + e.alias + " is not protected");
-            w.sized(e.protectedKey);
+            w.sized(keyToWrite(e, storePassword));
             w.u32(narrow<std::uint32_t>(e.chain.size(), "certificate chain"));
         }
         for (const auto& certificate : e.chain) {
@@ -244,26 +263,28 @@ void JksKeyStore::storeTo(std::ostream& out, const Secret* password) const {
             w.sized(certificate->der());
         }
     }
-    const Secret empty;
-    w.raw(integrityHash(password ? *password : empty, w.bytes));
-    out.write(reinterpret_cast<const char*>(w.bytes.data()), narrow<std::streamsize>(w.bytes.size(), "key store"));
-    if (!out) throw KeyStoreError("The key store cannot be written");
+    w.raw(integrityHash(storePassword, w.bytes));
+    writeStream(out, w.bytes, "the key store");
 }
 
 // The format's own key protection: the PKCS#8 bytes XORed with a SHA-1 chain
 // over the password and a random salt, followed by a SHA-1 check of the
 // password and the plain key, inside an EncryptedPrivateKeyInfo.
 std::vector<std::uint8_t> JksKeyStore::protectKey(std::span<const std::uint8_t> pkcs8, const Secret& password) const {
-    PasswordBytes pw(password);
+    const Secret pw = passwordBytes(password);
     const Bytes salt = random::bytes(SHA1_LENGTH);
-    Bytes encrypted(salt);
-    Bytes digest = salt;
+    Bytes encrypted;
+    encrypted.reserve(salt.size() + pkcs8.size() + SHA1_LENGTH);
+    encrypted.assign(salt.begin(), salt.end());
+    Sha1Block stream;
+    std::copy(salt.begin(), salt.end(), stream.begin());
     for (std::size_t done = 0; done < pkcs8.size(); done += SHA1_LENGTH) {
-        digest = Sha1().update(pw.bytes).update(digest).digest();
+        Sha1().update(pw.bytes()).update(stream).digestInto(stream.data());
         for (std::size_t k = 0; k < SHA1_LENGTH && done + k < pkcs8.size(); ++k)
-            encrypted.push_back(static_cast<std::uint8_t>(pkcs8[done + k] ^ digest[k]));
+            encrypted.push_back(static_cast<std::uint8_t>(pkcs8[done + k] ^ stream[k]));
     }
-    const Bytes check = Sha1().update(pw.bytes).update(pkcs8).digest();
+    OPENSSL_cleanse(stream.data(), stream.size());
+    const Bytes check = Sha1().update(pw.bytes()).update(pkcs8).digest();
     encrypted.insert(encrypted.end(), check.begin(), check.end());
 
     X509SigPtr info(ossl::check(X509_SIG_new(), "X509_SIG_new"));
@@ -279,9 +300,9 @@ std::vector<std::uint8_t> JksKeyStore::protectKey(std::span<const std::uint8_t> 
                         "i2d_X509_SIG");
 }
 
-std::vector<std::uint8_t> JksKeyStore::recoverKey(const Entry& entry, const Secret& password) const {
-    const unsigned char* p = entry.protectedKey.data();
-    X509SigPtr info(d2i_X509_SIG(nullptr, &p, narrow<long>(entry.protectedKey.size(), "protected key")));
+Secret JksKeyStore::recoverKey(const Entry& entry, const Secret& password) const {
+    const unsigned char* p = entry.key.bytes().data();
+    X509SigPtr info(d2i_X509_SIG(nullptr, &p, narrow<long>(entry.key.size(), "protected key")));
     if (!info) throw KeyStoreError("The key of " + entry.alias + " is not in the JKS form");
     const X509_ALGOR* algorithm = nullptr;
     const ASN1_OCTET_STRING* value = nullptr;
@@ -299,20 +320,19 @@ std::vector<std::uint8_t> JksKeyStore::recoverKey(const Entry& entry, const Secr
     const auto body = encrypted.subspan(SHA1_LENGTH, encrypted.size() - 2 * SHA1_LENGTH);
     const auto check = encrypted.last(SHA1_LENGTH);
 
-    PasswordBytes pw(password);
-    Bytes plain;
-    plain.reserve(body.size());
-    Bytes digest(salt.begin(), salt.end());
+    const Secret pw = passwordBytes(password);
+    Secret plain = Secret::zeros(body.size());
+    Sha1Block stream;
+    std::copy(salt.begin(), salt.end(), stream.begin());
     for (std::size_t done = 0; done < body.size(); done += SHA1_LENGTH) {
-        digest = Sha1().update(pw.bytes).update(digest).digest();
+        Sha1().update(pw.bytes()).update(stream).digestInto(stream.data());
         for (std::size_t k = 0; k < SHA1_LENGTH && done + k < body.size(); ++k)
-            plain.push_back(static_cast<std::uint8_t>(body[done + k] ^ digest[k]));
+            plain.data()[done + k] = static_cast<std::uint8_t>(body[done + k] ^ stream[k]);
     }
-    const Bytes computed = Sha1().update(pw.bytes).update(plain).digest();
-    if (!std::equal(computed.begin(), computed.end(), check.begin())) {
-        OPENSSL_cleanse(plain.data(), plain.size());
+    OPENSSL_cleanse(stream.data(), stream.size());
+    const Bytes computed = Sha1().update(pw.bytes()).update(plain.bytes()).digest();
+    if (!std::equal(computed.begin(), computed.end(), check.begin()))
         throw KeyStoreError("Cannot recover key: the password does not unlock the key of " + entry.alias);
-    }
     return plain;
 }
 

@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <istream>
 #include <iterator>
+#include <limits>
 #include <ostream>
 #include <set>
 
+#include "platform/FileWriter.hpp"
+#include "platform/IoError.hpp"
 #include "platform/Narrow.hpp"
 #include "platform/OpenSsl.hpp"
 #include "platform/X509Certificate.hpp"
@@ -71,8 +74,63 @@ bool trusted(const PKCS12_SAFEBAG* bag) {
     return oid && attributes != nullptr && X509at_get_attr_by_OBJ(attributes, oid.get(), -1) >= 0;
 }
 
+// A PrivateKeyInfo's DER, straight into wiped memory.
+Secret encodedKey(const PKCS8_PRIV_KEY_INFO* info) {
+    const auto encode = [](const PKCS8_PRIV_KEY_INFO* k, unsigned char** p) { return i2d_PKCS8_PRIV_KEY_INFO(k, p); };
+    Secret der = Secret::zeros(static_cast<std::size_t>(ossl::check(encode(info, nullptr), "i2d_PKCS8_PRIV_KEY_INFO")));
+    unsigned char* p = der.data();
+    ossl::check(encode(info, &p), "i2d_PKCS8_PRIV_KEY_INFO");
+    return der;
+}
+
+// The JDK's ceiling on the iteration counts a file may ask for: each one
+// costs a hash, so a count beyond it is refused before any key is derived.
+constexpr std::int64_t MAX_ITERATION_COUNT = 5'000'000;
+
+std::int64_t countOf(const ASN1_INTEGER* iterations) {
+    std::int64_t count = 1;
+    if (iterations != nullptr && ASN1_INTEGER_get_int64(&count, iterations) != 1) {
+        ERR_clear_error();
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    return count;
+}
+
+template <typename T, void (*Free)(T*)>
+std::unique_ptr<T, ossl::Deleter<Free>> unpack(const ASN1_ITEM* item, const ASN1_TYPE* parameter) {
+    return std::unique_ptr<T, ossl::Deleter<Free>>(static_cast<T*>(ASN1_TYPE_unpack_sequence(item, parameter)));
+}
+
+// The iteration count of a password-based encryption (PKCS#12 and PKCS#5
+// v1 schemes, PBES2 with PBKDF2); absent for anything else, which the
+// decryption refuses or bounds on its own (scrypt by its memory limit).
+std::optional<std::int64_t> iterationCount(const X509_ALGOR* algorithm) {
+    if (algorithm == nullptr || algorithm->parameter == nullptr) return std::nullopt;
+    const int nid = OBJ_obj2nid(algorithm->algorithm);
+    if (nid == NID_pbes2) {
+        const auto pbe2 = unpack<PBE2PARAM, PBE2PARAM_free>(ASN1_ITEM_rptr(PBE2PARAM), algorithm->parameter);
+        if (!pbe2 || pbe2->keyfunc == nullptr || OBJ_obj2nid(pbe2->keyfunc->algorithm) != NID_id_pbkdf2)
+            return std::nullopt;
+        const auto kdf = unpack<PBKDF2PARAM, PBKDF2PARAM_free>(ASN1_ITEM_rptr(PBKDF2PARAM), pbe2->keyfunc->parameter);
+        if (!kdf) return std::nullopt;
+        return countOf(kdf->iter);
+    }
+    if (EVP_PBE_find(EVP_PBE_TYPE_OUTER, nid, nullptr, nullptr, nullptr) != 1) return std::nullopt;
+    const auto pbe = unpack<PBEPARAM, PBEPARAM_free>(ASN1_ITEM_rptr(PBEPARAM), algorithm->parameter);
+    if (!pbe) return std::nullopt;
+    return countOf(pbe->iter);
+}
+
+void checkIterations(const X509_ALGOR* algorithm, std::string_view what) {
+    ERR_set_mark();
+    const auto count = iterationCount(algorithm);
+    ERR_pop_to_mark();
+    if (count && *count > MAX_ITERATION_COUNT)
+        throw KeyStoreError(std::string(what) + " iteration count too large: " + std::to_string(*count));
+}
+
 struct KeyBag {
-    Bytes data;  // EncryptedPrivateKeyInfo, or PrivateKeyInfo when plain
+    Secret data;  // EncryptedPrivateKeyInfo, or PrivateKeyInfo when plain
     bool plain;
     std::optional<std::string> name;
     std::optional<Bytes> id;
@@ -91,15 +149,11 @@ void collect(const STACK_OF(PKCS12_SAFEBAG) * bags, std::vector<KeyBag>& keys, s
         const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(bags, i);
         switch (PKCS12_SAFEBAG_get_nid(bag)) {
             case NID_keyBag:
-                keys.push_back({ossl::encode(PKCS12_SAFEBAG_get0_p8inf(bag),
-                                             [](const PKCS8_PRIV_KEY_INFO* k, unsigned char** p) {
-                                                 return i2d_PKCS8_PRIV_KEY_INFO(k, p);
-                                             }),
-                                true, friendlyName(bag), localKeyId(bag)});
+                keys.push_back({encodedKey(PKCS12_SAFEBAG_get0_p8inf(bag)), true, friendlyName(bag), localKeyId(bag)});
                 break;
             case NID_pkcs8ShroudedKeyBag:
-                keys.push_back({ossl::encode(PKCS12_SAFEBAG_get0_pkcs8(bag),
-                                             [](const X509_SIG* k, unsigned char** p) { return i2d_X509_SIG(k, p); }),
+                keys.push_back({Secret(ossl::encode(PKCS12_SAFEBAG_get0_pkcs8(bag),
+                                                    [](const X509_SIG* k, unsigned char** p) { return i2d_X509_SIG(k, p); })),
                                 false, friendlyName(bag), localKeyId(bag)});
                 break;
             case NID_certBag: {
@@ -141,7 +195,7 @@ KeyStore::Chain chainOf(const X509CertificatePtr& leaf, const std::vector<CertBa
 void Pkcs12KeyStore::loadFrom(std::istream& in, const Secret* password) {
     ossl::ensureProviders();
     const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw KeyStoreError("The key store cannot be read");
+    if (in.bad()) throw IoError("cannot read the key store");
     const unsigned char* p = data.data();
     ossl::Pkcs12Ptr p12(d2i_PKCS12(nullptr, &p, narrow<long>(data.size(), "PKCS#12 data")));
     if (!p12 || p != data.data() + data.size()) {
@@ -152,6 +206,12 @@ void Pkcs12KeyStore::loadFrom(std::istream& in, const Secret* password) {
     // The password that opens the encrypted parts; absent: read only the rest.
     std::optional<Pass> pass;
     const Secret empty;
+    if (PKCS12_mac_present(p12.get())) {
+        const ASN1_INTEGER* iterations = nullptr;
+        PKCS12_get0_mac(nullptr, nullptr, nullptr, &iterations, p12.get());
+        if (const auto count = countOf(iterations); count > MAX_ITERATION_COUNT)
+            throw KeyStoreError("MAC iteration count too large: " + std::to_string(count));
+    }
     if (password != nullptr) {
         pass = Pass::of(*password);
         if (PKCS12_mac_present(p12.get()) && !PKCS12_verify_mac(p12.get(), pass->text, pass->length)) {
@@ -178,6 +238,8 @@ void Pkcs12KeyStore::loadFrom(std::istream& in, const Secret* password) {
                 break;
             case NID_pkcs7_encrypted:
                 if (!pass) continue;
+                if (safe->d.encrypted != nullptr && safe->d.encrypted->enc_data != nullptr)
+                    checkIterations(safe->d.encrypted->enc_data->algorithm, "cert PBE");
                 bags.reset(PKCS12_unpack_p7encdata(safe, pass->text, pass->length));
                 break;
             default:
@@ -192,7 +254,7 @@ void Pkcs12KeyStore::loadFrom(std::istream& in, const Secret* password) {
         auto& key = keys[k];
         Entry e;
         e.isKey = true;
-        e.protectedKey = std::move(key.data);
+        e.key = std::move(key.data);
         e.plainKey = key.plain;
         // Two keys of one certificate share its identifier: each takes a
         // certificate bag of its own.
@@ -227,7 +289,8 @@ void Pkcs12KeyStore::loadFrom(std::istream& in, const Secret* password) {
 void Pkcs12KeyStore::storeTo(std::ostream& out, const Secret* password) const {
     ossl::ensureProviders();
     const Secret empty;
-    const Pass pass = Pass::of(password ? *password : empty);
+    const Secret& storePassword = password ? *password : empty;
+    const Pass pass = Pass::of(storePassword);
     BagsPtr keyBags(ossl::check(sk_PKCS12_SAFEBAG_new_null(), "sk_PKCS12_SAFEBAG_new_null"));
     BagsPtr certBags(ossl::check(sk_PKCS12_SAFEBAG_new_null(), "sk_PKCS12_SAFEBAG_new_null"));
     const auto push = [](STACK_OF(PKCS12_SAFEBAG) * bags, BagPtr bag) {
@@ -245,18 +308,13 @@ void Pkcs12KeyStore::storeTo(std::ostream& out, const Secret* password) const {
     std::set<Bytes> usedIds;
     for (const auto& e : entries()) {
         if (e.isKey) {
-            BagPtr bag;
-            const unsigned char* p = e.protectedKey.data();
-            const long length = narrow<long>(e.protectedKey.size(), "protected key");
-            if (e.plainKey) {
-                Pkcs8Ptr info(ossl::check(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, length), "d2i_PKCS8_PRIV_KEY_INFO"));
-                bag.reset(ossl::check(PKCS12_SAFEBAG_create0_p8inf(info.get()), "PKCS12_SAFEBAG_create0_p8inf"));
-                info.release();
-            } else {
-                X509SigPtr info(ossl::check(d2i_X509_SIG(nullptr, &p, length), "d2i_X509_SIG"));
-                bag.reset(ossl::check(PKCS12_SAFEBAG_create0_pkcs8(info.get()), "PKCS12_SAFEBAG_create0_pkcs8"));
-                info.release();
-            }
+            // Always a shrouded bag: a key the file held in clear is sealed now.
+            const Bytes sealed = keyToWrite(e, storePassword);
+            const unsigned char* p = sealed.data();
+            X509SigPtr info(ossl::check(d2i_X509_SIG(nullptr, &p, narrow<long>(sealed.size(), "protected key")),
+                                        "d2i_X509_SIG"));
+            BagPtr bag(ossl::check(PKCS12_SAFEBAG_create0_pkcs8(info.get()), "PKCS12_SAFEBAG_create0_pkcs8"));
+            info.release();
             // The key and its certificate share the certificate's SHA-1 as
             // identifier, as openssl writes it; a second key of the same
             // certificate gets one of its own so that readers pair each key
@@ -267,8 +325,7 @@ void Pkcs12KeyStore::storeTo(std::ostream& out, const Secret* password) const {
                 ossl::check(X509_digest(e.chain.front()->native(), EVP_sha1(), id, &idLength), "X509_digest");
             }
             if (e.chain.empty() || !usedIds.insert(Bytes(id, id + idLength)).second) {
-                ossl::check(EVP_Digest(e.protectedKey.data(), e.protectedKey.size(), id, &idLength, EVP_sha1(), nullptr),
-                            "EVP_Digest");
+                ossl::check(EVP_Digest(sealed.data(), sealed.size(), id, &idLength, EVP_sha1(), nullptr), "EVP_Digest");
                 usedIds.insert(Bytes(id, id + idLength));
             }
             const int idSize = static_cast<int>(idLength);
@@ -309,8 +366,7 @@ void Pkcs12KeyStore::storeTo(std::ostream& out, const Secret* password) const {
                 "PKCS12_set_mac");
     const Bytes der = ossl::encode(p12.get(), [](const PKCS12* v, unsigned char** p) { return i2d_PKCS12(v, p); },
                                    "i2d_PKCS12");
-    out.write(reinterpret_cast<const char*>(der.data()), narrow<std::streamsize>(der.size(), "key store"));
-    if (!out) throw KeyStoreError("The key store cannot be written");
+    writeStream(out, der, "the key store");
 }
 
 std::vector<std::uint8_t> Pkcs12KeyStore::protectKey(std::span<const std::uint8_t> pkcs8,
@@ -327,20 +383,20 @@ std::vector<std::uint8_t> Pkcs12KeyStore::protectKey(std::span<const std::uint8_
                         "i2d_X509_SIG");
 }
 
-std::vector<std::uint8_t> Pkcs12KeyStore::recoverKey(const Entry& entry, const Secret& password) const {
+Secret Pkcs12KeyStore::recoverKey(const Entry& entry, const Secret& password) const {
     ossl::ensureProviders();
-    const unsigned char* p = entry.protectedKey.data();
-    X509SigPtr sealed(d2i_X509_SIG(nullptr, &p, narrow<long>(entry.protectedKey.size(), "protected key")));
+    const unsigned char* p = entry.key.bytes().data();
+    X509SigPtr sealed(d2i_X509_SIG(nullptr, &p, narrow<long>(entry.key.size(), "protected key")));
     if (!sealed) throw KeyStoreError("The key of " + entry.alias + " cannot be read");
+    const X509_ALGOR* algorithm = nullptr;
+    X509_SIG_get0(sealed.get(), &algorithm, nullptr);
+    checkIterations(algorithm, "key PBE");
     Pass pass = Pass::of(password);
     Pkcs8Ptr info(PKCS8_decrypt(sealed.get(), pass.text, pass.length));
     if (!info && password.empty()) info.reset(PKCS8_decrypt(sealed.get(), nullptr, 0));
     ERR_clear_error();
     if (!info) throw KeyStoreError("Get Key failed: the password does not unlock the key of " + entry.alias);
-    Bytes out = ossl::encode(info.get(), [](const PKCS8_PRIV_KEY_INFO* v, unsigned char** q) {
-        return i2d_PKCS8_PRIV_KEY_INFO(v, q);
-    });
-    return out;
+    return encodedKey(info.get());
 }
 
 }  // namespace platform::keystore

@@ -25,7 +25,7 @@ public:
 
 protected:
     std::vector<std::uint8_t> protectKey(std::span<const std::uint8_t> pkcs8, const Secret& password) const override;
-    std::vector<std::uint8_t> recoverKey(const Entry& entry, const Secret& password) const override;
+    Secret recoverKey(const Entry& entry, const Secret& password) const override;
 };
 
 }  // namespace platform::keystore
