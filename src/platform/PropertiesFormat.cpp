@@ -10,6 +10,7 @@
 #include <memory>
 #include <pugixml.hpp>
 
+#include "platform/FileWriter.hpp"
 #include "platform/Intl.hpp"
 #include "platform/IoError.hpp"
 #include "platform/Narrow.hpp"
@@ -253,6 +254,25 @@ bool isBlankText(std::string_view text) { return text.find_first_not_of(" \t\r\n
 
 // ---- writing ----
 
+[[noreturn]] void unwritable(std::string_view what, std::string_view why) {
+    throw IoError("cannot write properties: " + std::string(what) + " " + std::string(why));
+}
+
+// Bytes that are no UTF-8 text have no character to be written as, in
+// either format: refused before anything is written rather than changed.
+void requireText(std::string_view text, std::string_view what) {
+    if (!utf8::isValid(text)) unwritable(what, "is not UTF-8 text");
+}
+
+// U+FFFF is no XML character, and the JDK's reader refuses it raw and as a
+// reference alike.
+void requireXmlText(std::string_view text, std::string_view what) {
+    requireText(text, what);
+    if (text.find("\xEF\xBF\xBF") != std::string_view::npos) unwritable(what, "holds U+FFFF, which XML cannot carry");
+}
+
+std::string entryName(std::string_view key) { return "the value of " + std::string(key); }
+
 std::u16string utf16Of(std::string_view utf8Text) {
     const icu::UnicodeString text = intl::fromUtf8(utf8Text);
     return std::u16string(text.getBuffer(), static_cast<std::size_t>(text.length()));
@@ -318,8 +338,10 @@ std::string commentLines(std::string_view utf8Text) {
 }
 
 // XML text: what the markup or line-end normalisation would change is a
-// reference; characters beyond U+FFFF are written as Java's own reader
-// needs them, one reference per UTF-16 unit.
+// reference, and so are the control characters (NUL included) that XML
+// cannot hold raw, which both readers take as references; characters beyond
+// U+FFFF are written as Java's own reader needs them, one reference per
+// UTF-16 unit.
 std::string xmlEscape(std::string_view utf8Text, bool attribute) {
     std::string out;
     out.reserve(utf8Text.size());
@@ -337,6 +359,10 @@ std::string xmlEscape(std::string_view utf8Text, bool attribute) {
             continue;
         }
         const auto lead = static_cast<unsigned char>(c);
+        if (lead < 0x20 && c != '\t' && c != '\n') {
+            out += "&#" + std::to_string(lead) + ";";
+            continue;
+        }
         if (lead >= 0xF0 && i + 3 < utf8Text.size()) {
             const std::u16string units = utf16Of(utf8Text.substr(i, 4));
             for (char16_t unit : units) {
@@ -466,17 +492,20 @@ void readXml(std::string_view document, const PairSink& sink) {
 void writeText(std::ostream& out, std::optional<std::string_view> comments, const std::vector<Entry>& entries,
                DateValue now) {
     std::string text;
-    if (comments) text += commentLines(*comments);
+    if (comments) {
+        requireText(*comments, "the comment");
+        text += commentLines(*comments);
+    }
     text += '#' + formatDate("EEE MMM dd HH:mm:ss zzz yyyy", now, "en-US") + '\n';
     for (const auto& [key, value] : entries) {
+        requireText(key, "a key");
+        requireText(value, entryName(key));
         text += escapeText(key, true);
         text += '=';
         text += escapeText(value, false);
         text += '\n';
     }
-    out.write(text.data(), narrow<std::streamsize>(text.size(), "properties text"));
-    out.flush();
-    if (!out) throw IoError("cannot write properties");
+    writeStream(out, text, "properties");
 }
 
 void writeXml(std::ostream& out, std::optional<std::string_view> comment, const std::vector<Entry>& entries) {
@@ -484,14 +513,17 @@ void writeXml(std::ostream& out, std::optional<std::string_view> comment, const 
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE properties SYSTEM \"http://java.sun.com/dtd/properties.dtd\">\n"
         "<properties>\n";
-    if (comment && !comment->empty()) text += "<comment>" + xmlEscape(*comment, false) + "</comment>\n";
+    if (comment && !comment->empty()) {
+        requireXmlText(*comment, "the comment");
+        text += "<comment>" + xmlEscape(*comment, false) + "</comment>\n";
+    }
     for (const auto& [key, value] : entries) {
+        requireXmlText(key, "a key");
+        requireXmlText(value, entryName(key));
         text += "<entry key=\"" + xmlEscape(key, true) + "\">" + xmlEscape(value, false) + "</entry>\n";
     }
     text += "</properties>\n";
-    out.write(text.data(), narrow<std::streamsize>(text.size(), "properties document"));
-    out.flush();
-    if (!out) throw IoError("cannot write properties");
+    writeStream(out, text, "properties");
 }
 
 }  // namespace platform::properties
