@@ -42,13 +42,19 @@ void readXml(std::string_view document, const PairSink& sink);
 // The text format as ISO 8859-1 bytes, every character outside printable
 // ASCII as \uXXXX: the comment lines (when `comments` is present), a line
 // "#" followed by the date as "EEE MMM dd HH:mm:ss zzz yyyy", then one
-// "key=value" line per entry. Lines end in LF.
+// "key=value" line per entry. Lines end in LF. A key, value or comment that
+// is no UTF-8 text is refused (IoError) before anything is written, as is a
+// stream that fails.
 void writeText(std::ostream& out, std::optional<std::string_view> comments, const std::vector<Entry>& entries,
                DateValue now);
 
 // An XML properties document in UTF-8 with the properties document type
 // (named by its system identifier, never fetched): the comment element when
 // `comment` is present and not empty, then one entry element per entry.
+// Control characters, NUL included, are written as character references,
+// which this reader and the JDK's take back; text that is no UTF-8, or holds
+// U+FFFF (which no XML reader of the JDK takes), is refused as writeText
+// refuses it.
 void writeXml(std::ostream& out, std::optional<std::string_view> comment, const std::vector<Entry>& entries);
 
 }  // namespace platform::properties

@@ -66,7 +66,9 @@ public:
 
     // Saving writes the stored values: the text format (ISO 8859-1, with the
     // comment and the date line) or the XML document (UTF-8). An I/O failure
-    // raises IoError; the stream is flushed, not closed.
+    // raises IoError; the stream is flushed, not closed. What a reader could
+    // not take back as it was (see properties::writeText) is refused with
+    // IoError before anything is written.
     void store(std::ostream& out, std::optional<std::string_view> comments = std::nullopt) const;
     void storeToXML(std::ostream& out, std::optional<std::string_view> comment = std::nullopt) const;
 

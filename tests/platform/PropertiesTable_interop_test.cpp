@@ -12,6 +12,7 @@
 #include "platform/IoError.hpp"
 #include "platform/ParseError.hpp"
 #include "platform/codec/Hex.hpp"
+#include "support/FailingSink.hpp"
 #include "support/TestEnv.hpp"
 
 using platform::PropertiesTable;
@@ -178,5 +179,87 @@ TEST(PropertiesTable, JavaReadsOurFilesAndWeReadJavas) {
         if (format == "text") {
             EXPECT_EQ(contents(back), kTricky);
         }
+    }
+}
+
+// Whatever a table holds is written so that our reader and the JDK's take it
+// back equal, or refused before a byte is written.
+TEST(PropertiesTable, EveryValueComesBackFromBothReadersOrIsRefusedAtWriteTime) {
+    using namespace std::string_literals;
+    const std::map<std::string, std::string> kept = {
+        {"nul", "a\0b"s},
+        {"k\0ey"s, "a key with NUL"},
+        {"controls", "\x01\x08\x0B\x0C\x1B\x1F"},
+        {"noncharacter", "\xEF\xBF\xBE"},  // U+FFFE
+        {"separators", "\xC2\x85\xE2\x80\xA8"},
+        {"cdata end", "]]>"},
+    };
+    testenv::TempDir dir;
+    PropertiesTable table;
+    fill(table, kept);
+    for (const std::string format : {"text", "xml"}) {
+        SCOPED_TRACE(format);
+        std::stringstream file;
+        format == "xml" ? table.storeToXML(file, "c\0mment"s) : table.store(file, "c\0mment"s);
+        testenv::writeFile(dir / ("kept." + format), file.str());
+        PropertiesTable back;
+        format == "xml" ? back.loadFromXML(file) : back.load(file);
+        EXPECT_EQ(contents(back), kept);
+        const auto theyRead = peer("dump " + format + " '" + (dir / ("kept." + format)).string() + "'");
+        ASSERT_EQ(theyRead.status, 0) << theyRead.output;
+        EXPECT_EQ(theyRead.output, dumpOf(kept));
+    }
+
+    struct Refused {
+        std::string text;
+        bool textFormatToo;
+    };
+    const Refused refused[] = {
+        {"\xFF", true},              // no UTF-8 at all
+        {"\xC0\x80", true},          // an overlong NUL
+        {"\xED\xA0\x80", true},      // a surrogate
+        {"\xE2\x82", true},          // cut short
+        {"\xF4\x90\x80\x80", true},  // past U+10FFFF
+        {"\xEF\xBF\xBF", false},     // U+FFFF, which the JDK reads from no XML
+    };
+    for (const auto& r : refused) {
+        for (const bool xml : {false, true}) {
+            if (!xml && !r.textFormatToo) continue;
+            for (const int where : {0, 1, 2}) {  // a value, a key, the comment
+                PropertiesTable one;
+                one.setProperty("good", "value");
+                if (where == 0) one.setProperty("bad", "v" + r.text);
+                if (where == 1) one.setProperty("k" + r.text, "value");
+                const std::string comment = where == 2 ? "c" + r.text : "c";
+                std::ostringstream out;
+                EXPECT_THROW(xml ? one.storeToXML(out, comment) : one.store(out, comment), platform::IoError)
+                    << platform::hex::encode(std::vector<std::uint8_t>(r.text.begin(), r.text.end())) << " xml=" << xml
+                    << " where=" << where;
+                EXPECT_EQ(out.str(), "");
+            }
+        }
+    }
+    PropertiesTable text;
+    text.setProperty("k", "\xEF\xBF\xBF");
+    std::stringstream file;
+    text.store(file);
+    PropertiesTable back;
+    back.load(file);
+    EXPECT_EQ(back.getProperty("k"), "\xEF\xBF\xBF");
+}
+
+TEST(PropertiesTable, SavingToAStreamThatFailsIsAnIoError) {
+    PropertiesTable table;
+    fill(table, kTricky);
+    for (const auto failure : testenv::kSinkFailures) {
+        for (const bool xml : {false, true}) {
+            testenv::FailingSink sink(failure);
+            EXPECT_THROW(xml ? table.storeToXML(sink.out) : table.store(sink.out), platform::IoError)
+                << testenv::nameOf(failure) << " xml=" << xml;
+        }
+    }
+    for (const bool xml : {false, true}) {
+        std::ofstream full("/dev/full", std::ios::binary);
+        EXPECT_THROW(xml ? table.storeToXML(full) : table.store(full), platform::IoError) << "xml=" << xml;
     }
 }

@@ -35,10 +35,12 @@ public:
     // fails). A file store starts empty.
     virtual void load(const Secret* password) = 0;
     // Reads a file store from `in` (read to its end); the password checks the
-    // file's integrity (absent: unchecked, as far as the format allows).
+    // file's integrity (absent: unchecked, as far as the format allows). A
+    // stream that fails is IoError.
     virtual void loadFrom(std::istream& in, const Secret* password);
     // Writes a file store to `out`, protected by the password (absent: the
-    // empty one).
+    // empty one), and flushes it; a stream that fails is IoError. Keys are
+    // always written protected.
     virtual void storeTo(std::ostream& out, const Secret* password) const;
 
     virtual std::size_t size() const = 0;

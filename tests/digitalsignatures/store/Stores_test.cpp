@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <typeinfo>
@@ -14,9 +15,11 @@
 #include "digitalsignatures/store/StoreException.hpp"
 #include "digitalsignatures/store/utils/StoreUtils.hpp"
 #include "digitalsignatures/util/AssertionFailedException.hpp"
+#include "platform/IoError.hpp"
 #include "platform/UnsupportedOperationError.hpp"
 #include "platform/keys/KeyPair.hpp"
 #include "platform/keystore/KeyStoreFactory.hpp"
+#include "support/FailingSink.hpp"
 #include "support/IcpPki.hpp"
 
 namespace {
@@ -279,6 +282,13 @@ TEST_F(StoreModel, JcaStoreFailuresAreStoreExceptions) {
     EXPECT_THROW(store.read(&garbage, "x"), StoreException);
     EXPECT_EQ(assertionOf([] { JCAStore(std::shared_ptr<platform::KeyStore>()); }), "error.notNull");
     EXPECT_THROW(store.write(nullptr, "x"), std::invalid_argument);
+    // A stream that cannot take the store is the platform's I/O failure, unwrapped.
+    for (const auto failure : testenv::kSinkFailures) {
+        testenv::FailingSink sink(failure);
+        EXPECT_THROW(store.write(&sink.out, "x"), platform::IoError) << testenv::nameOf(failure);
+    }
+    std::ofstream full("/dev/full", std::ios::binary);
+    EXPECT_THROW(store.write(&full, "x"), platform::IoError);
 
     // A platform store never loaded refuses until read() loads it.
     JCAStore unloaded(std::shared_ptr<platform::KeyStore>(platform::keystore::openKeyStore("JKS")));

@@ -1,16 +1,23 @@
 // PKCS#12 and JKS files against their real peers: the openssl command line
 // and the JDK's keytool write what we read and read what we write.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
 
+#include <climits>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
+#include "platform/IoError.hpp"
 #include "platform/X509Certificate.hpp"
 #include "platform/keys/SecretKey.hpp"
 #include "platform/keys/SoftwarePrivateKey.hpp"
 #include "platform/keystore/KeyStoreError.hpp"
 #include "platform/keystore/jks/JksKeyStore.hpp"
 #include "platform/keystore/pkcs12/Pkcs12KeyStore.hpp"
+#include "support/FailingSink.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
@@ -21,6 +28,66 @@ using platform::SignatureScheme;
 using platform::keystore::JksKeyStore;
 using platform::keystore::Pkcs12KeyStore;
 namespace fs = std::filesystem;
+
+// Where a PKCS#12 asks for 2^31-1 iterations: its MAC, its encrypted
+// certificates, its shrouded key.
+enum class Costly { Mac, Certificates, Key };
+
+// The file with that count put in place. Only counts change and nothing is
+// derived with them; the MAC is made again, with the usual count, over what
+// changed, so that only the count can refuse the file.
+std::string withHugeIterations(const std::string& file, Costly where, const char* password) {
+    const auto* p = reinterpret_cast<const unsigned char*>(file.data());
+    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(d2i_PKCS12(nullptr, &p, static_cast<long>(file.size())),
+                                                        &PKCS12_free);
+    if (!p12) throw std::runtime_error("no PKCS#12");
+    if (where == Costly::Mac) {
+        const ASN1_INTEGER* iterations = nullptr;
+        PKCS12_get0_mac(nullptr, nullptr, nullptr, &iterations, p12.get());
+        ASN1_INTEGER_set(const_cast<ASN1_INTEGER*>(iterations), INT_MAX);
+    } else {
+        const auto huge = [] { return PKCS5_pbe2_set_iv(EVP_aes_256_cbc(), INT_MAX, nullptr, 0, nullptr, NID_hmacWithSHA256); };
+        STACK_OF(PKCS7)* safes = PKCS12_unpack_authsafes(p12.get());
+        for (int i = 0; i < sk_PKCS7_num(safes); ++i) {
+            PKCS7* safe = sk_PKCS7_value(safes, i);
+            const int type = OBJ_obj2nid(safe->type);
+            if (where == Costly::Certificates && type == NID_pkcs7_encrypted) {
+                X509_ALGOR_free(safe->d.encrypted->enc_data->algorithm);
+                safe->d.encrypted->enc_data->algorithm = huge();
+            } else if (where == Costly::Key && type == NID_pkcs7_data) {
+                STACK_OF(PKCS12_SAFEBAG)* bags = PKCS12_unpack_p7data(safe);
+                for (int j = 0; j < sk_PKCS12_SAFEBAG_num(bags); ++j) {
+                    const X509_SIG* sealed = PKCS12_SAFEBAG_get0_pkcs8(sk_PKCS12_SAFEBAG_value(bags, j));
+                    if (sealed == nullptr) continue;
+                    X509_ALGOR* algorithm = nullptr;
+                    X509_SIG_getm(const_cast<X509_SIG*>(sealed), &algorithm, nullptr);
+                    X509_ALGOR* replacement = huge();
+                    X509_ALGOR_copy(algorithm, replacement);
+                    X509_ALGOR_free(replacement);
+                }
+                sk_PKCS7_set(safes, i, PKCS12_pack_p7data(bags));
+                PKCS7_free(safe);
+                sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+            }
+        }
+        PKCS12_pack_authsafes(p12.get(), safes);
+        sk_PKCS7_pop_free(safes, PKCS7_free);
+        PKCS12_set_mac(p12.get(), password, -1, nullptr, 0, 2048, EVP_sha256());
+    }
+    unsigned char* out = nullptr;
+    const int length = i2d_PKCS12(p12.get(), &out);
+    std::string der(reinterpret_cast<const char*>(out), static_cast<std::size_t>(length));
+    OPENSSL_free(out);
+    return der;
+}
+
+// CPU seconds `f` takes.
+template <typename F>
+double cpuSeconds(F&& f) {
+    const std::clock_t start = std::clock();
+    f();
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
 
 // A CA, Alice's RSA key and certificate under it, all as openssl made them.
 class FileStores : public ::testing::Test {
@@ -196,6 +263,90 @@ TEST_F(FileStores, OurJksIsListedAndConvertedByKeytool) {
     flipByte("ours.jks", 30);
     JksKeyStore altered;
     EXPECT_THROW(load(altered, "ours.jks", "loja-senha"), KeyStoreError);
+}
+
+TEST_F(FileStores, AKeyTheFileHeldInClearIsWrittenShrouded) {
+    sh("openssl pkcs12 -export -in alice.pem -inkey alice.key -name Alice -keypbe NONE -certpbe NONE"
+       " -passout pass:segredo -out plain.p12;"
+       " openssl pkcs8 -topk8 -nocrypt -in alice.key -outform DER -out alice.p8");
+    const std::string pkcs8 = testenv::readFile(dir / "alice.p8");
+    ASSERT_NE(testenv::readFile(dir / "plain.p12").find(pkcs8), std::string::npos);  // the key in clear
+
+    Pkcs12KeyStore store;
+    load(store, "plain.p12", "segredo");
+    save(store, "saved.p12", "segredo");
+    EXPECT_EQ(testenv::readFile(dir / "saved.p12").find(pkcs8), std::string::npos);
+    // Only the password shows the key: without it (the MAC left unchecked) openssl finds none.
+    auto r = tryRun("openssl pkcs12 -info -in saved.p12 -nocerts -nodes -nomacver -passin pass:errado 2>&1");
+    EXPECT_EQ(r.output.find("PRIVATE KEY"), std::string::npos) << r.output;
+    r = tryRun("openssl pkcs12 -info -in saved.p12 -nocerts -nodes -passin pass:segredo 2>&1");
+    EXPECT_NE(r.output.find("Shrouded Keybag"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("PRIVATE KEY"), std::string::npos) << r.output;
+
+    Pkcs12KeyStore again;
+    load(again, "saved.p12", "segredo");
+    const Secret password("segredo");
+    expectSigns(*again.getKey("Alice", &password), "alice.pub");
+}
+
+TEST_F(FileStores, IterationCountsBeyondTheJdksLimitAreRefusedBeforeAnyDerivation) {
+    sh("openssl pkcs12 -export -in alice.pem -inkey alice.key -name Alice -passout pass:segredo -out a.p12");
+    const std::string base = testenv::readFile(dir / "a.p12");
+    const Secret password("segredo");
+    for (const Costly where : {Costly::Mac, Costly::Certificates}) {
+        std::istringstream in(withHugeIterations(base, where, "segredo"));
+        Pkcs12KeyStore store;
+        std::string message;
+        const double seconds = cpuSeconds([&] {
+            try {
+                store.loadFrom(in, &password);
+            } catch (const KeyStoreError& e) {
+                message = e.what();
+            }
+        });
+        EXPECT_LT(seconds, 0.1);
+        EXPECT_EQ(message, where == Costly::Mac ? "MAC iteration count too large: 2147483647"
+                                                : "cert PBE iteration count too large: 2147483647");
+    }
+    // Without a password the MAC is still checked with the empty one: refused the same.
+    std::istringstream mac(withHugeIterations(base, Costly::Mac, "segredo"));
+    Pkcs12KeyStore unchecked;
+    EXPECT_THROW(unchecked.loadFrom(mac, nullptr), KeyStoreError);
+
+    // A key is derived only when asked for.
+    std::istringstream key(withHugeIterations(base, Costly::Key, "segredo"));
+    Pkcs12KeyStore store;
+    store.loadFrom(key, &password);
+    EXPECT_TRUE(store.isKeyEntry("alice"));
+    const double seconds = cpuSeconds([&] {
+        try {
+            store.getKey("alice", &password);
+            ADD_FAILURE() << "the key was derived";
+        } catch (const KeyStoreError& e) {
+            EXPECT_STREQ(e.what(), "key PBE iteration count too large: 2147483647");
+        }
+    });
+    EXPECT_LT(seconds, 0.1);
+}
+
+TEST_F(FileStores, AStreamThatFailsIsAnIoError) {
+    JksKeyStore jks;
+    jks.load(nullptr);
+    jks.setCertificateEntry("ca", cert("ca"));
+    Pkcs12KeyStore p12;
+    p12.load(nullptr);
+    p12.setCertificateEntry("ca", cert("ca"));
+    const Secret password("senha");
+    for (const platform::KeyStore* store : {static_cast<const platform::KeyStore*>(&jks),
+                                            static_cast<const platform::KeyStore*>(&p12)}) {
+        for (const auto failure : testenv::kSinkFailures) {
+            testenv::FailingSink sink(failure);
+            EXPECT_THROW(store->storeTo(sink.out, &password), platform::IoError)
+                << store->type() << " " << testenv::nameOf(failure);
+        }
+        std::ofstream full("/dev/full", std::ios::binary);
+        EXPECT_THROW(store->storeTo(full, &password), platform::IoError) << store->type();
+    }
 }
 
 TEST_F(FileStores, EntriesNeedWhatTheFormatsCanHold) {

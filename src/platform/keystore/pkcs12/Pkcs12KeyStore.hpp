@@ -11,6 +11,10 @@ namespace platform::keystore {
 // Each key has its own password beside the store password. Written with
 // OpenSSL's defaults (AES-256 and PBKDF2, a SHA-256 MAC); old files (RC2,
 // 3DES) are read through the legacy provider. Secret keys are not kept.
+// A key the file held in clear (a keyBag) is written shrouded under the
+// store password. Iteration counts beyond the JDK's limit (5,000,000) are
+// refused before anything is derived with them: the MAC's and the encrypted
+// certificates' at loading, a key's when it is asked for.
 class Pkcs12KeyStore final : public FileKeyStore {
 public:
     static constexpr std::string_view TYPE = "PKCS12";
