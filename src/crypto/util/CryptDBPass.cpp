@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <openssl/crypto.h>
-
 #include <cstdlib>
 #include <iostream>
 
@@ -29,11 +27,12 @@ platform::Secret passPhraseFromFile(const std::string& path) {
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         throw platform::IoError(std::string(CryptDBPass::PASSPHRASE_FILE_VARIABLE) +
                                 " names a file that others may read (chmod 600): " + path);
-    const platform::WipedBytes text(platform::readFileBytes(path));
-    std::string_view value(reinterpret_cast<const char*>(text.bytes.data()), text.bytes.size());
+    platform::Secret text(platform::readFileBytes(path));
+    std::string_view value = text.view();
     if (value.ends_with('\n')) value.remove_suffix(1);
     if (value.ends_with('\r')) value.remove_suffix(1);
-    return platform::Secret(value);
+    text.resize(value.size());
+    return text;
 }
 
 platform::Secret passPhrase() {
