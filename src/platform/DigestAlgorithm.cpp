@@ -4,6 +4,10 @@
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 
+#include <openssl/err.h>
+
+#include <string>
+
 #include "platform/OpenSsl.hpp"
 #include "platform/Narrow.hpp"
 
@@ -34,6 +38,24 @@ std::vector<std::uint8_t> digest(DigestAlgorithm algorithm, std::span<const std:
                            nullptr),
                 "EVP_Digest");
     out.resize(length);
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> digestByOid(std::string_view oid, std::span<const std::uint8_t> data) {
+    const ossl::Asn1ObjectPtr object(OBJ_txt2obj(std::string(oid).c_str(), 1));
+    if (!object || OBJ_obj2nid(object.get()) == NID_undef) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
+    ERR_set_mark();
+    const std::unique_ptr<EVP_MD, ossl::Deleter<EVP_MD_free>> md(
+        EVP_MD_fetch(nullptr, OBJ_nid2sn(OBJ_obj2nid(object.get())), nullptr));
+    ERR_pop_to_mark();
+    if (!md) return std::nullopt;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(EVP_MD_get_size(md.get())));
+    unsigned int n = 0;
+    ossl::check(EVP_Digest(data.data(), data.size(), out.data(), &n, md.get(), nullptr), "EVP_Digest");
+    out.resize(n);
     return out;
 }
 

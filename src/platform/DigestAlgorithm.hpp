@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,10 @@ const EVP_MD* evpMdOf(DigestAlgorithm algorithm);
 
 // The digest of data.
 std::vector<std::uint8_t> digest(DigestAlgorithm algorithm, std::span<const std::uint8_t> data);
+
+// The digest of data under the hash a dotted OID names (any OpenSSL
+// offers, SHA-384 included); absent when it offers none.
+std::optional<std::vector<std::uint8_t>> digestByOid(std::string_view oid, std::span<const std::uint8_t> data);
 
 // DER DigestInfo (PKCS#1 v1.5) around a hash: the algorithm's identifier with
 // NULL parameters and the hash as given, whatever its length.

@@ -5,6 +5,10 @@
 
 #include "digitalsignatures/sign/SignatureParameters.hpp"
 
+namespace platform {
+class TrustAnchors;
+}
+
 namespace digitalsignatures::timestamp {
 class TimeStampClient;
 }
@@ -57,6 +61,10 @@ public:
     virtual std::string getProviderName() const;
     virtual const std::optional<std::string>& getReason() const { return reason_; }
     virtual const TimeStampClientPtr& getTimeStampClient() const { return timeStampClient_; }
+    // What `verify` checks trust against: with anchors, every signer's
+    // certificate and the first signer's time-stamp authority must chain to
+    // them; without (the default), `verify` checks integrity only.
+    virtual const std::shared_ptr<const platform::TrustAnchors>& getTrustAnchors() const { return trustAnchors_; }
     // True asks for the AD-RT policy family even without a client.
     virtual bool isUseTimestamp() const { return useTimestamp_; }
     // True keeps the AD-RB family although a time stamp is requested.
@@ -68,6 +76,7 @@ public:
     virtual void setProviderName(std::optional<std::string> v) { providerName_ = std::move(v); }
     virtual void setReason(std::optional<std::string> v) { reason_ = std::move(v); }
     virtual void setTimeStampClient(TimeStampClientPtr v) { timeStampClient_ = std::move(v); }
+    virtual void setTrustAnchors(std::shared_ptr<const platform::TrustAnchors> v) { trustAnchors_ = std::move(v); }
     virtual void setUseTimestamp(bool v) { useTimestamp_ = v; }
     virtual void setUseTimestampForADRB(bool v) { useTimestampForADRB_ = v; }
 
@@ -85,6 +94,7 @@ private:
     std::optional<std::string> providerName_;
     std::optional<std::string> name_, reason_, location_, contactInfo_;
     TimeStampClientPtr timeStampClient_;
+    std::shared_ptr<const platform::TrustAnchors> trustAnchors_;
     bool useTimestamp_ = false;
     bool useTimestampForADRB_ = false;
     std::optional<std::string> cryptAlg_;

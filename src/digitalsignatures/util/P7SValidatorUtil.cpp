@@ -2,11 +2,11 @@
 
 #include <array>
 #include <exception>
+#include <map>
 #include <memory>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <openssl/ts.h>
@@ -14,9 +14,12 @@
 
 #include "digitalsignatures/cert/impl/CRLCertificateVerifier.hpp"
 #include "digitalsignatures/cert/impl/OCSPCertificateVerifier.hpp"
+#include "digitalsignatures/sign/policy/PolicyFactory.hpp"
 #include "digitalsignatures/util/BouncyCastleProviderHelper.hpp"
+#include "platform/CertPath.hpp"
 #include "platform/CommandLine.hpp"
 #include "platform/Der.hpp"
+#include "platform/DigestAlgorithm.hpp"
 #include "platform/cms/Attribute.hpp"
 #include "platform/cms/SignedData.hpp"
 #include "platform/cms/SignerCheck.hpp"
@@ -49,6 +52,32 @@ constexpr std::string_view kCompatible = "A assinatura digital Ã© compatÃ\u00
 constexpr std::string_view kIncompatible =
     "A assinatura digital nÃ£o Ã© compatÃ\u00advel com o conteÃºdo do arquivo assinado";
 
+// A text written in plain UTF-8, in the report's form: each byte read as
+// one character (ISO 8859-1) and written as UTF-8 again.
+std::string asReported(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size() * 2);
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
+}
+
+// One line per condition a signer fails besides those the report always
+// prints.
+const std::string kUntrusted = asReported("O certificado utilizado para assinatura não é confiável: ");
+const std::string kUnbound =
+    asReported("O atributo do certificado de assinatura não identifica o certificado utilizado: ");
+const std::string kUnboundMissing = asReported("A assinatura não possui o atributo do certificado de assinatura");
+const std::string kPolicyHash = asReported("O hash da PA indicada na assinatura não confere com o da PA publicada: ");
+const std::string kStampRefused = asReported("Um carimbo do tempo da assinatura não é válido: ");
+
 std::string lowerHex(std::span<const std::uint8_t> bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;
@@ -60,16 +89,66 @@ std::string lowerHex(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
+struct PolicyHash {
+    std::string algorithm;  // dotted OID
+    Bytes value;
+};
+
+// The hash each embedded policy stores, by its identifier; read once.
+const std::map<std::string, PolicyHash>& embeddedPolicyHashes() {
+    static const std::map<std::string, PolicyHash> hashes = [] {
+        using sign::policy::PolicyFactory;
+        std::map<std::string, PolicyHash> out;
+        for (const auto policyName : platform::enums::values<PolicyFactory::Policies>()) {
+            const auto policy = PolicyFactory::getInstance().loadPolicy(policyName);
+            const auto& info = policy.getSignPolicyInfo();
+            const auto& hash = policy.getSignPolicyHash();
+            const auto& algorithm = policy.getSignPolicyHashAlg();
+            if (!info || !info->getSignPolicyIdentifier() || !info->getSignPolicyIdentifier()->getValue() || !hash ||
+                !hash->getDerOctetString() || !algorithm || !algorithm->getAlgorithm() ||
+                !algorithm->getAlgorithm()->getValue())
+                continue;
+            out[*info->getSignPolicyIdentifier()->getValue()] = {
+                *algorithm->getAlgorithm()->getValue(),
+                cms::octetStringValue(der::readSingle(*hash->getDerOctetString()))};
+        }
+        return out;
+    }();
+    return hashes;
+}
+
+// The signer's policy hash against the embedded policy's.
+platform::cms::Verdict policyHashVerdict(const std::string& id, const PolicyHash& given) {
+    const auto& hashes = embeddedPolicyHashes();
+    const auto it = hashes.find(id);
+    if (it == hashes.end()) return platform::cms::Verdict::notChecked("the policy " + id + " is not embedded");
+    if (it->second.algorithm != given.algorithm || it->second.value != given.value)
+        return platform::cms::Verdict::notValid("the hash " + given.algorithm + " #" + lowerHex(given.value) +
+                                                " is not the policy's, " + it->second.algorithm + " #" +
+                                                lowerHex(it->second.value));
+    return platform::cms::Verdict::valid();
+}
+
 // SignaturePolicyId { sigPolicyId, sigPolicyHash, sigPolicyQualifiers OPTIONAL };
 // the hash is OtherHashAlgAndValue or, for SHA-1, a bare OCTET STRING.
-PoliticaICPBrasil readPolicy(const der::Element& value) {
+void readPolicy(const der::Element& value, FileValidationResultSignature& sig) {
     PoliticaICPBrasil politica;
     auto reader = value.reader();
-    politica.setId(reader.next().oid());
+    const std::string id = reader.next().oid();
+    politica.setId(id);
+    sig.setPolicyHash(platform::cms::Verdict::notValid("the policy names no hash"));
     if (!reader.atEnd()) {
         const der::Element hash = reader.next();
-        const der::Element octets = hash.isSequence() ? hash.elements().at(1) : hash;
-        politica.setHash("#" + lowerHex(cms::octetStringValue(octets)));
+        PolicyHash given{std::string(platform::oidOf(platform::DigestAlgorithm::SHA1)), {}};
+        if (hash.isSequence()) {
+            const auto parts = hash.elements();
+            given.algorithm = parts.at(0).reader().next().oid();
+            given.value = cms::octetStringValue(parts.at(1));
+        } else {
+            given.value = cms::octetStringValue(hash);
+        }
+        politica.setHash("#" + lowerHex(given.value));
+        sig.setPolicyHash(policyHashVerdict(id, given));
     }
     if (!reader.atEnd()) {
         for (const der::Element& qualifier : reader.next().children()) {
@@ -78,7 +157,7 @@ PoliticaICPBrasil readPolicy(const der::Element& value) {
                 politica.setUrlMachineCode(parts[1].stringValue());
         }
     }
-    return politica;
+    sig.setPolitica(std::move(politica));
 }
 
 std::vector<cms::Attribute> attributesOf(const std::optional<der::Element>& set) {
@@ -97,68 +176,45 @@ void readSignedAttributes(const cms::SignerInfoView& signer, FileValidationResul
             for (const auto& value : attribute.values) {
                 const der::Element element = der::readSingle(value);
                 // The NULL of an implied policy names none.
-                if (element.isSequence()) sig.setPolitica(readPolicy(element));
+                if (element.isSequence()) readPolicy(element, sig);
             }
         }
     }
 }
 
-// Every value of the signature time-stamp attribute is tried; the last that
-// reads is kept, and the stamp counts when one of them verifies over this
-// signer's signature value.
-void readTimeStamps(const cms::SignerInfoView& signer, FileValidationResultSignature& sig) {
-    sig.setTimestamped(false);
-    const Bytes signatureValue = signer.signature();
-    for (const auto& attribute : attributesOf(signer.unsignedAttributes())) {
-        if (attribute.type != cms::oid::SignatureTimeStampToken) continue;
-        sig.setTimestamped(true);
-        for (const auto& value : attribute.values) {
-            std::optional<tsp::TimeStampToken> token;
-            try {
-                token = tsp::TimeStampToken::read(value);
-                sig.setTimestampCertificate(token->certificates().empty() ? nullptr : token->certificates().front());
-            } catch (const tsp::TspError&) {
-                sig.setTimestampToken(std::nullopt);
-                sig.setTimestampCertificate(nullptr);
-                continue;
-            }
-            sig.setTimestampToken(token);
-            try {
-                tsp::TokenCheck check;
-                check.data = std::span<const std::uint8_t>(signatureValue);
-                tsp::verifyToken(*token, check);
-                sig.setTimestampVerified(true);
-            } catch (const tsp::TspError&) {
-                // Read but not verified over this signature: it does not count.
-            }
+bool carriesTimeStamp(const cms::SignerInfoView& signer) {
+    for (const auto& attribute : attributesOf(signer.unsignedAttributes()))
+        if (attribute.type == cms::oid::SignatureTimeStampToken) return true;
+    return false;
+}
+
+// What the signer check found about the time stamps: the one that counted,
+// else (as the report always read them) the last value read; and why the
+// others fail.
+void readTimeStamps(const platform::cms::SignerVerdict& verdict, FileValidationResultSignature& sig) {
+    std::vector<std::string> failures;
+    for (const auto& stamp : verdict.stamps) {
+        if (!stamp.verdict.isValid()) failures.push_back(stamp.verdict.reason);
+        if (sig.isTimestampVerified()) continue;
+        sig.setTimestampToken(stamp.token);
+        sig.setTimestampCertificate(stamp.token && !stamp.token->certificates().empty()
+                                        ? stamp.token->certificates().front()
+                                        : nullptr);
+        if (stamp.verdict.isValid()) {
+            sig.setTimestampCertificate(stamp.authority);
+            sig.setTimestampVerified(true);
         }
     }
+    sig.setTimestampFailures(std::move(failures));
 }
 
-platform::X509CertificatePtr signerCertificate(const cms::SignedDataView& package, const cms::SignerInfoView& signer) {
-    for (const der::Element& choice : package.certificates()) {
-        if (!choice.isSequence()) continue;  // attribute and other certificates
-        auto certificate = platform::X509Certificate::fromDer(choice.raw());
-        if (signer.sidMatches(*certificate)) return certificate;
-    }
-    return nullptr;
-}
-
-platform::X509CertificatePtr issuerOf(const cms::SignedDataView& package, const platform::X509Certificate& certificate) {
-    for (const der::Element& choice : package.certificates()) {
-        if (!choice.isSequence()) continue;
-        auto candidate = platform::X509Certificate::fromDer(choice.raw());
-        if (X509_check_issued(candidate->native(), certificate.native()) == X509_V_OK) return candidate;
-    }
-    return nullptr;
-}
-
-void checkRevocation(const cms::SignedDataView& package, FileValidationResultSignature& sig,
-                     const digitalsignatures::cert::CertificateVerifier& revocation) {
-    const auto issuer = issuerOf(package, *sig.getCertificate());
-    if (!issuer) return;
+// The issuer comes from the validated path, never from what the package
+// says of itself.
+void checkRevocation(FileValidationResultSignature& sig, const digitalsignatures::cert::CertificateVerifier& revocation) {
+    const auto& path = sig.getCertificatePath();
+    if (path.empty()) return;
     try {
-        const std::array<platform::X509CertificatePtr, 2> chain{sig.getCertificate(), issuer};
+        const std::array<platform::X509CertificatePtr, 2> chain{path.front(), path.size() > 1 ? path[1] : path.front()};
         const bool good = revocation.verify(chain);
         sig.setCertificateRevoked(!good);
         sig.setRevocationChecked(true);
@@ -167,26 +223,27 @@ void checkRevocation(const cms::SignedDataView& package, FileValidationResultSig
     }
 }
 
-FileValidationResultSignature validateSigner(std::span<const std::uint8_t> bytes, const cms::SignedDataView& package,
-                                             std::size_t index, std::optional<std::span<const std::uint8_t>> content,
-                                             const digitalsignatures::cert::CertificateVerifier* revocation) {
+FileValidationResultSignature validateSigner(const platform::cms::CheckedPackage& package, std::size_t index,
+                                             const digitalsignatures::cert::CertificateVerifier* revocation,
+                                             const platform::TrustAnchors& anchors) {
     FileValidationResultSignature sig;
     sig.setValid(true);
+    sig.setRevocationRequested(revocation != nullptr);
     try {
-        const auto signer = package.signerInfo(index);
-        sig.setCertificate(signerCertificate(package, signer));
-        if (sig.getCertificate()) {
-            sig.setCertificateRevoked(false);
-            if (revocation != nullptr) checkRevocation(package, sig, *revocation);
-        }
+        const auto signer = package.view().signerInfo(index);
         readSignedAttributes(signer, sig);
-        readTimeStamps(signer, sig);
-        if (!sig.getCertificate()) {
-            sig.setValid(false);
-            return sig;
-        }
-        if (sig.getSigningDate()) sig.getCertificate()->checkValidity(*sig.getSigningDate());
-        cms::verifySigner(bytes, index, *sig.getCertificate(), content);
+        sig.setTimestamped(carriesTimeStamp(signer));
+        platform::cms::SignerCheckOptions options;
+        options.anchors = &anchors;
+        const auto verdict = platform::cms::checkSigner(package, index, options);
+        sig.setCertificate(verdict.certificate);
+        if (sig.getCertificate()) sig.setCertificateRevoked(false);
+        sig.setValid(verdict.signature.isValid());
+        sig.setSigningCertificateBinding(verdict.signingCertificate);
+        sig.setCertificateTrust(verdict.trust);
+        sig.setCertificatePath(verdict.path);
+        readTimeStamps(verdict, sig);
+        if (revocation != nullptr) checkRevocation(sig, *revocation);
     } catch (const std::exception&) {
         sig.setValid(false);
     }
@@ -226,11 +283,18 @@ FileValidationResult P7SValidatorUtil::validateP7S(std::span<const std::uint8_t>
 FileValidationResult P7SValidatorUtil::validateP7S(std::span<const std::uint8_t> signature,
                                                    std::optional<std::span<const std::uint8_t>> content,
                                                    const cert::CertificateVerifier* revocation) {
+    return validateP7S(signature, content, revocation, platform::TrustAnchors::embedded());
+}
+
+FileValidationResult P7SValidatorUtil::validateP7S(std::span<const std::uint8_t> signature,
+                                                   std::optional<std::span<const std::uint8_t>> content,
+                                                   const cert::CertificateVerifier* revocation,
+                                                   const platform::TrustAnchors& anchors) {
     BouncyCastleProviderHelper::ensureRegistered();
-    const auto package = cms::SignedDataView::read(signature);
+    const auto package = platform::cms::CheckedPackage::read(signature, content);
     FileValidationResult result;
-    for (std::size_t i = 0; i < package.signerInfos().size(); ++i)
-        result.getSignatures().push_back(validateSigner(signature, package, i, content, revocation));
+    for (std::size_t i = 0; i < package.signerCount(); ++i)
+        result.getSignatures().push_back(validateSigner(package, i, revocation, anchors));
     return result;
 }
 
@@ -254,29 +318,40 @@ void P7SValidatorUtil::printReport(const FileValidationResult& result, std::ostr
             out << kNotStamped << '\n';
         }
         out << (sig.isValid() ? kCompatible : kIncompatible) << '\n';
+        if (!sig.getCertificateTrust().isValid()) out << kUntrusted << sig.getCertificateTrust().reason << '\n';
+        if (sig.getSigningCertificateBinding().isNotValid())
+            out << kUnbound << sig.getSigningCertificateBinding().reason << '\n';
+        else if (!sig.getSigningCertificateBinding().isValid() && sig.getCertificate())
+            out << kUnboundMissing << '\n';
+        if (sig.getPolitica() && sig.getPolicyHash().isNotValid()) out << kPolicyHash << sig.getPolicyHash().reason << '\n';
+        for (const auto& failure : sig.getTimestampFailures()) out << kStampRefused << failure << '\n';
         out << kRule << '\n';
     }
 }
 
 int P7SValidatorUtil::main(int argc, const char* const* argv) {
     return platform::runConsoleProgram(
-        "P7SValidatorUtil", "P7SValidatorUtil --signature=FILE [--content=FILE] [--check-revocation=crl|ocsp]", [&] {
-        const platform::CommandLine line(argc, argv, {"signature", "content", "check-revocation"});
+        "P7SValidatorUtil",
+        "P7SValidatorUtil --signature=FILE [--content=FILE] [--anchors=CAS.pem] [--check-revocation=crl|ocsp]", [&] {
+        const platform::CommandLine line(argc, argv, {"signature", "content", "anchors", "check-revocation"});
         std::unique_ptr<cert::CertificateVerifier> revocation;
         if (const auto kind = line.get("check-revocation")) {
             if (*kind == "crl") revocation = std::make_unique<cert::impl::CRLCertificateVerifier>();
             else if (*kind == "ocsp") revocation = std::make_unique<cert::impl::OCSPCertificateVerifier>();
             else throw platform::UsageError("--check-revocation takes crl or ocsp");
         }
+        const auto anchors = platform::TrustAnchors::fromSetting(line.get("anchors"));
         const Bytes signature = platform::readFileBytes(line.require("signature"));
         std::optional<Bytes> content;
         if (const auto path = line.get("content")) content = platform::readFileBytes(*path);
         const auto result =
             validateP7S(signature,
                         content ? std::optional<std::span<const std::uint8_t>>(*content) : std::nullopt,
-                        revocation.get());
+                        revocation.get(), *anchors);
         printReport(result, std::cout);
         std::cout.flush();
+        // No signer vouches for nothing.
+        if (result.getSignatures().empty()) return 1;
         for (const auto& sig : result.getSignatures())
             if (!sig.isSignatureValid()) return 1;
         return platform::EXIT_DONE;

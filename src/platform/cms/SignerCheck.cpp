@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include <openssl/cms.h>
@@ -9,6 +10,7 @@
 
 #include "platform/OpenSsl.hpp"
 #include "platform/cms/Attribute.hpp"
+#include "platform/cms/SigningCertificate.hpp"
 
 namespace platform::cms {
 
@@ -16,7 +18,8 @@ namespace {
 
 using CmsPtr = std::unique_ptr<CMS_ContentInfo, CDeleter<CMS_ContentInfo_free>>;
 
-[[noreturn]] void refuse(const std::string& what) {
+// OpenSSL's reason for the last failure, after `what`; clears the queue.
+std::string withReason(const std::string& what) {
     const unsigned long code = ERR_peek_last_error();
     std::string reason = what;
     if (code != 0) {
@@ -26,64 +29,259 @@ using CmsPtr = std::unique_ptr<CMS_ContentInfo, CDeleter<CMS_ContentInfo_free>>;
         reason += text.data();
     }
     ERR_clear_error();
-    throw CmsError(reason);
+    return reason;
 }
 
-// Frees the digest BIOs that CMS_dataInit put in front of `upto`, leaving
-// `upto` (the caller's) in place.
-void freeUpTo(BIO* chain, BIO* upto) {
-    while (chain != nullptr && chain != upto) {
-        BIO* next = BIO_pop(chain);
-        BIO_free(chain);
-        chain = next;
+// OpenSSL's answer on the signature value: 1 verifies, 0 does not, below
+// it could not be checked.
+void signatureAnswer(int r, SignerVerdict& out) {
+    if (r == 1) {
+        ERR_clear_error();
+        out.signature = Verdict::valid();
+        return;
     }
+    out.signatureValueFailed = r == 0;
+    out.signature = Verdict::notValid(withReason("the signature does not verify"));
+}
+
+// RFC 5652 5.6 with the certificate set on the signer; the signature value
+// is checked last, so that its failure alone means a wrong signature.
+void checkSignature(const SignerInfoView& view, CMS_SignerInfo* signer, BIO* digested, const std::string& contentType,
+                    const X509Certificate& certificate, SignerVerdict& out) {
+    CMS_SignerInfo_set1_signer_cert(signer, certificate.native());
+    const auto& attributes = view.signedAttributes();
+    if (!attributes) {
+        // No signed attributes: the signature is over the content itself.
+        signatureAnswer(CMS_SignerInfo_verify_content(signer, digested), out);
+        return;
+    }
+    if (const auto when = findAttributeValue(*attributes, oid::SigningTime)) {
+        try {
+            certificate.checkValidity(when->time());
+        } catch (const Exception& e) {
+            out.signature = Verdict::notValid(std::string("the certificate is not valid at the signing time: ") + e.what());
+            return;
+        }
+    }
+    const auto type = findAttributeValue(*attributes, oid::ContentType);
+    if (!type) {
+        out.signature = Verdict::notValid("the content-type attribute is missing");
+        return;
+    }
+    if (type->oid() != contentType) {
+        out.signature = Verdict::notValid("content-type attribute value does not match eContentType");
+        return;
+    }
+    if (CMS_SignerInfo_verify_content(signer, digested) != 1) {
+        out.signature = Verdict::notValid(withReason("message-digest attribute value does not match calculated value"));
+        return;
+    }
+    signatureAnswer(CMS_SignerInfo_verify(signer), out);
+}
+
+Verdict checkBinding(const SignerInfoView& view, const X509Certificate& certificate) {
+    const auto& attributes = view.signedAttributes();
+    const auto references = attributes ? SigningCertificateReference::read(*attributes)
+                                       : std::vector<SigningCertificateReference>{};
+    if (references.empty()) return Verdict::notChecked("the signer carries no signing-certificate attribute");
+    for (const auto& reference : references)
+        if (!reference.names(certificate))
+            return Verdict::notValid(std::string("the signing-certificate") + (reference.v2() ? "-v2" : "") +
+                                     " attribute names another certificate");
+    return Verdict::valid();
+}
+
+// Every value of every signature-time-stamp attribute, in the order stored.
+std::vector<StampVerdict> checkStamps(const CheckedPackage& package, const SignerInfoView& view,
+                                      const TrustAnchors* anchors) {
+    std::vector<StampVerdict> out;
+    const auto& attributes = view.unsignedAttributes();
+    if (!attributes) return out;
+    const std::vector<std::uint8_t> signatureValue = view.signature();
+    tsp::TokenCheck check;
+    check.data = std::span<const std::uint8_t>(signatureValue);
+    // The authority's certificate may travel in the package (or be one of
+    // the anchors); the token's signing-certificate attribute names it.
+    check.certificates = package.certificates();
+    check.trustAnchors = anchors;
+    for (const auto& attribute : attributes->children()) {
+        if (!attribute.isSequence()) continue;
+        auto r = attribute.reader();
+        if (r.atEnd() || r.next().oid() != oid::SignatureTimeStampToken) continue;
+        const der::Element values = r.next();
+        if (!values.isSet()) {
+            out.push_back({std::nullopt, nullptr, Verdict::notValid("the time-stamp attribute holds no SET of values")});
+            continue;
+        }
+        for (const auto& value : values.children()) {
+            StampVerdict stamp;
+            try {
+                stamp.token = tsp::TimeStampToken::read(value.raw());
+            } catch (const Exception&) {
+                stamp.verdict = Verdict::notValid("the value is not a time-stamp token");
+                out.push_back(std::move(stamp));
+                continue;
+            }
+            try {
+                stamp.authority = tsp::verifyToken(*stamp.token, check);
+                stamp.verdict = Verdict::valid();
+            } catch (const Exception& e) {
+                stamp.verdict = Verdict::notValid(e.what());
+            }
+            out.push_back(std::move(stamp));
+        }
+    }
+    return out;
 }
 
 }  // namespace
 
-void verifySigner(std::span<const std::uint8_t> package, std::size_t index, const X509Certificate& certificate,
-                  std::optional<std::span<const std::uint8_t>> content) {
+struct CheckedPackage::Native {
+    CmsPtr cms;
+    // The content through one digest per algorithm of the package; null
+    // when there is no content (or OpenSSL would not read it: `failure`).
+    ossl::BioPtr digested;
+    std::string failure;
+};
+
+CheckedPackage::CheckedPackage(CheckedPackage&&) noexcept = default;
+CheckedPackage& CheckedPackage::operator=(CheckedPackage&&) noexcept = default;
+CheckedPackage::~CheckedPackage() = default;
+
+CheckedPackage CheckedPackage::read(std::span<const std::uint8_t> package,
+                                    std::optional<std::span<const std::uint8_t>> content) {
     if (package.size() > static_cast<std::size_t>(std::numeric_limits<long>::max())) throw CmsError("package too large");
-    const unsigned char* p = package.data();
-    const CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(package.size())));
-    if (!cms) refuse("not a CMS package");
-    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms.get());
-    if (signers == nullptr || index >= static_cast<std::size_t>(sk_CMS_SignerInfo_num(signers)))
-        throw CmsError("no such signer");
-    CMS_SignerInfo* signer = sk_CMS_SignerInfo_value(signers, static_cast<int>(index));
-
-    ossl::BioPtr detached;
-    if (content) {
-        if (content->size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-            throw CmsError("content too large");
-        detached.reset(BIO_new_mem_buf(content->data(), static_cast<int>(content->size())));
-        if (!detached) refuse("BIO_new_mem_buf");
-    } else {
-        ASN1_OCTET_STRING** own = CMS_get0_content(cms.get());
-        if (own == nullptr || *own == nullptr) throw CmsError("the package carries no content to check");
+    CheckedPackage p;
+    p.view_ = SignedDataView::read(package);
+    for (const auto& choice : p.view_.certificates()) {
+        if (!choice.isSequence()) continue;  // attribute and other certificates
+        try {
+            p.certificates_.push_back(X509Certificate::fromDer(choice.raw()));
+        } catch (const Exception& e) {
+            throw CmsError(std::string("a certificate of the package does not parse: ") + e.what());
+        }
     }
+    p.native_ = std::make_unique<Native>();
+    const unsigned char* q = package.data();
+    p.native_->cms.reset(d2i_CMS_ContentInfo(nullptr, &q, static_cast<long>(package.size())));
+    if (!p.native_->cms) throw CmsError(withReason("OpenSSL does not read the package"));
+    p.detached_ = content;
+    if (!p.content()) return p;
+    if (content && content->size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw CmsError("content too large");
 
-    CMS_SignerInfo_set1_signer_cert(signer, certificate.native());
-    if (CMS_signed_get_attr_count(signer) >= 0) {
-        const auto* type = static_cast<const ASN1_OBJECT*>(
-            CMS_signed_get0_data_by_OBJ(signer, OBJ_nid2obj(NID_pkcs9_contentType), -3, V_ASN1_OBJECT));
-        if (type == nullptr) throw CmsError("the content-type attribute is missing");
-        if (OBJ_cmp(type, CMS_get0_eContentType(cms.get())) != 0)
-            throw CmsError("content-type attribute value does not match eContentType");
-        if (CMS_SignerInfo_verify(signer) != 1) refuse("the signature does not verify");
+    // The chain owns the memory BIO over the content given.
+    BIO* given = content ? BIO_new_mem_buf(content->data(), static_cast<int>(content->size())) : nullptr;
+    if (content && given == nullptr) throw ossl::OpenSslError("BIO_new_mem_buf");
+    BIO* chain = CMS_dataInit(p.native_->cms.get(), given);
+    if (chain == nullptr) {
+        BIO_free(given);
+        p.native_->failure = withReason("the content could not be read");
+        return p;
     }
-
-    // The digests of the content, as CMS_verify computes them.
-    BIO* chain = CMS_dataInit(cms.get(), detached.get());
-    if (chain == nullptr) refuse("CMS_dataInit");
-    std::array<char, 4096> buffer{};
+    p.native_->digested.reset(chain);
+    std::array<char, 16 * 1024> buffer{};
     while (BIO_read(chain, buffer.data(), static_cast<int>(buffer.size())) > 0) {
     }
-    const int r = CMS_SignerInfo_verify_content(signer, chain);
-    if (detached) freeUpTo(chain, detached.get());
-    else BIO_free_all(chain);
-    if (r != 1) refuse("the content does not match the signature");
     ERR_clear_error();
+    return p;
+}
+
+X509CertificatePtr CheckedPackage::signerCertificate(std::size_t index) const {
+    const auto signer = view_.signerInfo(index);
+    for (const auto& certificate : certificates_)
+        if (signer.sidMatches(*certificate)) return certificate;
+    return nullptr;
+}
+
+std::optional<std::span<const std::uint8_t>> CheckedPackage::content() const {
+    if (detached_) return detached_;
+    if (view_.content()) return std::span<const std::uint8_t>(*view_.content());
+    return std::nullopt;
+}
+
+const StampVerdict* SignerVerdict::countedStamp() const {
+    for (const auto& stamp : stamps)
+        if (stamp.verdict.isValid()) return &stamp;
+    return nullptr;
+}
+
+Verdict SignerVerdict::overall() const {
+    std::vector<const Verdict*> all{&signature, &signingCertificate, &trust};
+    for (const auto& stamp : stamps) all.push_back(&stamp.verdict);
+    for (const Verdict* v : all)
+        if (v->isNotValid()) return *v;
+    for (const Verdict* v : all)
+        if (!v->isValid()) return *v;
+    return Verdict::valid();
+}
+
+SignerVerdict checkSigner(const CheckedPackage& package, std::size_t index, const SignerCheckOptions& options) {
+    if (index >= package.signerCount()) throw std::out_of_range("no such signer");
+    SignerVerdict out;
+    std::optional<SignerInfoView> view;
+    try {
+        view = package.view().signerInfo(index);
+        out.certificate = options.certificate ? options.certificate : package.signerCertificate(index);
+    } catch (const Exception& e) {
+        out.signature = Verdict::notValid(std::string("the signer is malformed: ") + e.what());
+        return out;
+    }
+
+    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(package.native_->cms.get());
+    CMS_SignerInfo* signer = signers != nullptr && index < static_cast<std::size_t>(sk_CMS_SignerInfo_num(signers))
+                                 ? sk_CMS_SignerInfo_value(signers, static_cast<int>(index))
+                                 : nullptr;
+    if (!out.certificate) {
+        out.signature = Verdict::notChecked("the package carries no certificate of the signer");
+    } else if (signer == nullptr) {
+        out.signature = Verdict::notValid("OpenSSL does not read the signer");
+    } else if (!package.content()) {
+        out.signature = Verdict::notChecked("the package carries no content and none was given");
+    } else if (!package.native_->digested) {
+        out.signature = Verdict::notValid(package.native_->failure);
+    } else {
+        try {
+            checkSignature(*view, signer, package.native_->digested.get(), package.view().contentType(), *out.certificate,
+                           out);
+        } catch (const Exception& e) {
+            ERR_clear_error();
+            out.signature = Verdict::notValid(e.what());
+        }
+    }
+
+    if (!out.certificate) {
+        out.signingCertificate = Verdict::notChecked("the package carries no certificate of the signer");
+    } else {
+        try {
+            out.signingCertificate = checkBinding(*view, *out.certificate);
+        } catch (const Exception& e) {
+            out.signingCertificate = Verdict::notValid(e.what());
+        }
+    }
+
+    if (options.timeStamps) out.stamps = checkStamps(package, *view, options.anchors);
+
+    if (options.anchors == nullptr) {
+        out.trust = Verdict::notChecked("no trust anchors were given");
+    } else if (!out.certificate) {
+        out.trust = Verdict::notChecked("the package carries no certificate of the signer");
+    } else {
+        PkixParameters parameters;
+        parameters.intermediates = package.certificates();
+        parameters.date = options.date;
+        if (const StampVerdict* stamp = out.countedStamp(); stamp != nullptr && !parameters.date)
+            parameters.date = stamp->token->genTime();
+        try {
+            out.path = validatePkix(out.certificate, *options.anchors, parameters).path;
+            out.trust = Verdict::valid();
+        } catch (const CertPathValidatorError& e) {
+            out.trust = Verdict::notValid(std::string("the certificate does not chain to the trust anchors: ") + e.what());
+        } catch (const Exception& e) {
+            out.trust = Verdict::notChecked(std::string("the certificate's path could not be checked: ") + e.what());
+        }
+    }
+    return out;
 }
 
 }  // namespace platform::cms

@@ -10,7 +10,9 @@
 #include <openssl/objects.h>
 
 #include "platform/Der.hpp"
+#include "platform/DigestAlgorithm.hpp"
 #include "platform/cms/SignedData.hpp"
+#include "platform/cms/SigningCertificate.hpp"
 #include "platform/OpenSsl.hpp"
 #include "platform/tsp/detail/Asn1.hpp"
 
@@ -21,32 +23,13 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using detail::oidText;
 using detail::spanOf;
-using MdPtr = std::unique_ptr<EVP_MD, CDeleter<EVP_MD_free>>;
 
 constexpr std::string_view kTstInfo = "1.2.840.113549.1.9.16.1.4";
-constexpr std::string_view kSigningCertificate = "1.2.840.113549.1.9.16.2.12";
-constexpr std::string_view kSigningCertificateV2 = "1.2.840.113549.1.9.16.2.47";
-constexpr std::string_view kSha256 = "2.16.840.1.101.3.4.2.1";
-constexpr std::string_view kSha1 = "1.3.14.3.2.26";
-
-// The digest engine of a dotted hash OID; null when OpenSSL has none.
-MdPtr digestOf(std::string_view oid) {
-    const ossl::Asn1ObjectPtr object(OBJ_txt2obj(std::string(oid).c_str(), 1));
-    if (!object || OBJ_obj2nid(object.get()) == NID_undef) return nullptr;
-    ERR_set_mark();
-    MdPtr md(EVP_MD_fetch(nullptr, OBJ_nid2sn(OBJ_obj2nid(object.get())), nullptr));
-    ERR_pop_to_mark();
-    return md;
-}
 
 Bytes digestWith(std::string_view oid, std::span<const std::uint8_t> data) {
-    const MdPtr md = digestOf(oid);
-    if (!md) throw TspError("the hash algorithm " + std::string(oid) + " is not available");
-    Bytes out(static_cast<std::size_t>(EVP_MD_get_size(md.get())));
-    unsigned int n = 0;
-    ossl::check(EVP_Digest(data.data(), data.size(), out.data(), &n, md.get(), nullptr), "EVP_Digest");
-    out.resize(n);
-    return out;
+    auto out = digestByOid(oid, data);
+    if (!out) throw TspError("the hash algorithm " + std::string(oid) + " is not available");
+    return std::move(*out);
 }
 
 // genTime with its fraction, which ASN1_TIME_to_tm drops.
@@ -69,69 +52,16 @@ DateValue timeOf(const ASN1_GENERALIZEDTIME* time) {
     return when;
 }
 
-struct SigningCertificateAttribute {
-    Bytes value;
-    bool v2 = false;
-};
-
-// The one value of the signing-certificate attribute (v1 first, else v2)
-// among the signed attributes; absent when there is none.
-std::optional<SigningCertificateAttribute> signingCertificateAttribute(const Bytes& signedAttributes) {
-    if (signedAttributes.empty()) return std::nullopt;
+// The signing-certificate attributes of the token's signer, v1 first.
+std::vector<cms::SigningCertificateReference> signingCertificateReferences(const Bytes& signedAttributes) {
+    if (signedAttributes.empty()) return {};
     try {
-        const der::Element attributes = der::readSingle(signedAttributes, der::Rules::Ber);
-        for (const auto& [type, v2] : {std::pair{kSigningCertificate, false}, std::pair{kSigningCertificateV2, true}}) {
-            int found = 0;
-            std::optional<der::Element> value;
-            for (const auto& attribute : attributes.children()) {
-                if (!attribute.isSequence()) throw TspError("a signed attribute is not a SEQUENCE");
-                auto r = attribute.reader();
-                if (r.next().oid() != type) continue;
-                const der::Element values = r.next();
-                if (!values.isSet() || values.elements().size() != 1)
-                    throw TspError("attribute " + std::string(type) + " does not hold one value");
-                value = values.reader().next();
-                ++found;
-            }
-            if (found > 1) throw TspError("the token's signer carries attribute " + std::string(type) + " twice");
-            if (value) return SigningCertificateAttribute{Bytes(value->raw().begin(), value->raw().end()), v2};
-        }
-        return std::nullopt;
+        return cms::SigningCertificateReference::read(der::readSingle(signedAttributes, der::Rules::Ber));
+    } catch (const cms::CmsError& e) {
+        throw TspError(std::string("the token's signed attributes: ") + e.what());
     } catch (const der::DerError& e) {
         throw TspError(std::string("the token's signed attributes are malformed: ") + e.what());
     }
-}
-
-// True when an IssuerSerial names the certificate.
-bool issuerSerialNames(const der::Element& issuerSerial, const X509Certificate& certificate) {
-    if (!issuerSerial.isSequence()) throw TspError("a signing-certificate IssuerSerial is not a SEQUENCE");
-    auto r = issuerSerial.reader();
-    const der::Element names = r.next();
-    const der::Element serial = r.next();
-    if (!names.isSequence() || !serial.isUniversal(der::tag::Integer) || serial.content().empty())
-        throw TspError("a signing-certificate IssuerSerial is malformed");
-    if (BigInteger::fromTwosComplement(serial.content()) != certificate.getSerialNumber()) return false;
-    const Bytes issuer = certificate.getIssuerEncoded();
-    for (const auto& name : names.children())
-        if (name.isContext(4) && std::ranges::equal(name.inner().raw(), issuer)) return true;
-    return false;
-}
-
-// True when the first ESSCertID(v2) of the attribute names the certificate.
-bool certIdNames(const der::Element& certId, bool v2, const X509Certificate& certificate) {
-    if (!certId.isSequence()) throw TspError("a signing-certificate ESSCertID is not a SEQUENCE");
-    auto r = certId.reader();
-    std::string algorithm(v2 ? kSha256 : kSha1);
-    der::Element next = r.next();
-    if (v2 && next.isSequence()) {
-        algorithm = next.reader().next().oid();
-        next = r.next();
-    }
-    if (!next.isOctetString()) throw TspError("a signing-certificate ESSCertID has no certHash");
-    const auto hash = next.content();
-    const Bytes own = digestWith(algorithm, certificate.der());
-    if (own.size() != hash.size() || CRYPTO_memcmp(own.data(), hash.data(), own.size()) != 0) return false;
-    return r.atEnd() || issuerSerialNames(r.next(), certificate);
 }
 
 }  // namespace
@@ -241,29 +171,21 @@ std::optional<BigInteger> TimeStampToken::nonce() const {
 }
 
 bool TimeStampToken::hasSigningCertificateAttribute() const {
-    return signingCertificateAttribute(state_->signedAttributes).has_value();
+    return !signingCertificateReferences(state_->signedAttributes).empty();
 }
 
 X509CertificatePtr TimeStampToken::signerCertificate(std::span<const X509CertificatePtr> others) const {
-    const auto attribute = signingCertificateAttribute(state_->signedAttributes);
-    if (!attribute) return nullptr;
+    const auto references = signingCertificateReferences(state_->signedAttributes);
+    if (references.empty()) return nullptr;
     try {
-        // SigningCertificate(V2) ::= SEQUENCE { certs SEQUENCE OF ESSCertID(v2), policies OPTIONAL }
-        const der::Element value = der::readSingle(attribute->value);
-        if (!value.isSequence()) throw TspError("a signing-certificate attribute is not a SEQUENCE");
-        const der::Element certs = value.reader().next();
-        if (!certs.isSequence()) throw TspError("a signing-certificate attribute has no certs");
-        auto r = certs.reader();
-        if (r.atEnd()) throw TspError("a signing-certificate attribute names no certificate");
-        const der::Element first = r.next();
-        auto names = [&](const X509CertificatePtr& c) { return c && certIdNames(first, attribute->v2, *c); };
+        auto names = [&](const X509CertificatePtr& c) { return c && references.front().names(*c); };
         for (const auto& c : certificates())
             if (names(c)) return c;
         for (const auto& c : others)
             if (names(c)) return c;
         return nullptr;
-    } catch (const der::DerError& e) {
-        throw TspError(std::string("a signing-certificate attribute is malformed: ") + e.what());
+    } catch (const cms::CmsError& e) {
+        throw TspError(std::string("the token's signing-certificate attribute: ") + e.what());
     }
 }
 

@@ -125,6 +125,12 @@ protected:
         return builder.encode();
     }
 
+    // The fixture's root: the set's certificates and its time-stamp authority chain to it.
+    static const platform::TrustAnchors& anchors() {
+        static const platform::TrustAnchors root({pkiCert("root")});
+        return root;
+    }
+
     const testenv::OpensslTsa& tsa() {
         static const testenv::OpensslTsa instance;
         return instance;
@@ -211,10 +217,12 @@ TEST_P(P7sValidationTest, ReportsEachSigner) {
     }
     const Bytes other = bytesOf("outro conteudo");
     const Bytes given = bytesOf(content);
-    const auto result =
-        c.tampered ? P7SValidatorUtil::validateP7S(package, std::span<const std::uint8_t>(other))
-        : c.passContent ? P7SValidatorUtil::validateP7S(package, std::span<const std::uint8_t>(given))
-                        : P7SValidatorUtil::validateP7S(package);
+    const auto result = P7SValidatorUtil::validateP7S(
+        package,
+        c.tampered      ? std::optional(std::span<const std::uint8_t>(other))
+        : c.passContent ? std::optional(std::span<const std::uint8_t>(given))
+                        : std::nullopt,
+        nullptr, anchors());
     ASSERT_EQ(result.getSignatures().size(), 1u);
     const auto& sig = result.getSignatures()[0];
     EXPECT_EQ(sig.isValid(), c.valid);
@@ -295,7 +303,8 @@ TEST_F(P7sTest, CompanyCertificateIsNoPersonsView) {
 TEST_F(P7sTest, ConsolePrograms) {
     const auto bin = testenv::binaryDir();
     const auto merge = (bin / "P7sUtil").string();
-    const auto validate = "TZ=UTC " + (bin / "P7SValidatorUtil").string();
+    const auto program = "TZ=UTC " + (bin / "P7SValidatorUtil").string();
+    const auto validate = program + " --anchors=" + (testenv::icpPki() / "root.pem").string();
     testenv::writeFile(dir / "a.p7s", textOf(ours(Policy::RB21)));
     testenv::writeFile(dir / "b.p7s", textOf(ours(Policy::RT21, Stamp::Garbage)));
     testenv::writeFile(dir / "company.p7s", textOf(ours(Policy::None, Stamp::None, {}, kWhen, "company")));
@@ -326,6 +335,9 @@ TEST_F(P7sTest, ConsolePrograms) {
              {validate + " --signature=" + (dir / "missing").string(), 3},
              {validate + " --signature=a --signature=b", 2},
              {validate + " --signature=" + (dir / "a.p7s").string() + " --check-revocation=ldap", 2},
+             {program + " --signature=" + (dir / "a.p7s").string() + " --anchors=" + (dir / "missing").string(), 3},
+             {program + " --signature=" + (dir / "a.p7s").string() + " --anchors=" + (dir / "content.bin").string(), 3},
+             {program + " --signature=" + (dir / "a.p7s").string(), 1},  // the embedded anchors do not hold the test root
              {validate, 2},
          }) {
         r = testenv::run(f.arguments + " 2>&1");
@@ -334,8 +346,9 @@ TEST_F(P7sTest, ConsolePrograms) {
     EXPECT_FALSE(std::filesystem::exists(dir / "x"));
 }
 
-// A revocation verifier answers the report's revocation line; a package
-// without the issuer leaves it unchecked.
+// A revocation verifier answers the report's revocation line, asked of the
+// issuer on the validated path (the package need not carry it); a signer
+// whose certificate is not trusted is not checked and not valid.
 TEST_F(P7sTest, RevocationCheckedWithTheCrlVerifier) {
     std::vector<std::uint8_t> crl;
     std::mutex lock;
@@ -349,6 +362,7 @@ TEST_F(P7sTest, RevocationCheckedWithTheCrlVerifier) {
         crl = testenv::icpRevocationCrl(set, "rca");
     }
     const auto ca = platform::X509Certificate::fromDer(bytesOf(testenv::readFile(set / "rca.der")));
+    const platform::TrustAnchors rca({ca});
     const auto signedBy = [&](const std::string& name, bool withIssuer) {
         const auto cert = platform::X509Certificate::fromDer(bytesOf(testenv::readFile(set / (name + ".der"))));
         const platform::SoftwarePrivateKey key(pemKey(set / (name + ".key")));
@@ -356,6 +370,7 @@ TEST_F(P7sTest, RevocationCheckedWithTheCrlVerifier) {
         setup.certificate = cert;
         setup.signingTime = kWhen;
         setup.signedAttributes = policyAttributes(Policy::RB21);
+        setup.signedAttributes.push_back(SigningCertificateAttribute::getSigningCertificateV24CADESAttribute(*cert));
         cms::SignedDataBuilder builder;
         builder.setContent(bytesOf(content));
         builder.addSigner(setup, key);
@@ -364,14 +379,16 @@ TEST_F(P7sTest, RevocationCheckedWithTheCrlVerifier) {
         return builder.encode();
     };
     const digitalsignatures::cert::impl::CRLCertificateVerifier verifier;
-    const auto check = [&](const Bytes& package) {
-        return P7SValidatorUtil::validateP7S(package, std::nullopt, &verifier).getSignatures().at(0);
+    const auto check = [&](const Bytes& package, const platform::TrustAnchors& anchors) {
+        return P7SValidatorUtil::validateP7S(package, std::nullopt, &verifier, anchors).getSignatures().at(0);
     };
-    const auto good = check(signedBy("rca-good", true));
-    EXPECT_TRUE(good.isRevocationChecked());
-    EXPECT_FALSE(good.isCertificateRevoked());
-    EXPECT_TRUE(good.isSignatureValid());
-    const auto revoked = check(signedBy("rca-revoked", true));
+    for (const bool withIssuer : {true, false}) {
+        const auto good = check(signedBy("rca-good", withIssuer), rca);
+        EXPECT_TRUE(good.isRevocationChecked());
+        EXPECT_FALSE(good.isCertificateRevoked());
+        EXPECT_TRUE(good.isSignatureValid());
+    }
+    const auto revoked = check(signedBy("rca-revoked", true), rca);
     EXPECT_TRUE(revoked.isRevocationChecked());
     EXPECT_TRUE(revoked.isCertificateRevoked());
     EXPECT_FALSE(revoked.isSignatureValid());
@@ -381,7 +398,11 @@ TEST_F(P7sTest, RevocationCheckedWithTheCrlVerifier) {
     P7SValidatorUtil::printReport(one, report);
     EXPECT_NE(report.str().find("\nA certificado utilizado para assinatura estava REVOGADO no momento da assinatura\n"),
               std::string::npos);
-    EXPECT_FALSE(check(signedBy("rca-good", false)).isRevocationChecked());
+    // Not trusted: nothing vouches for the issuer the package carries.
+    const auto untrusted = check(signedBy("rca-good", true), anchors());
+    EXPECT_FALSE(untrusted.isRevocationChecked());
+    EXPECT_TRUE(untrusted.isValid());
+    EXPECT_FALSE(untrusted.isSignatureValid());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/OpenSsl.hpp"
 #include "platform/Providers.hpp"
 #include "platform/cms/SignedData.hpp"
+#include "platform/cms/SignerCheck.hpp"
 #include "platform/tsp/TimeStampToken.hpp"
 
 namespace digitalsignatures::sign::impl {
@@ -246,68 +247,30 @@ std::optional<platform::DateValue> signingTimeOf(CMS_SignerInfo* signer, bool un
     return platform::der::readSingle(*value).time();
 }
 
-Bytes signatureValueOf(CMS_SignerInfo* signer) {
-    const ASN1_OCTET_STRING* value = CMS_SignerInfo_get0_signature(signer);
-    return {value->data, value->data + value->length};
-}
-
-// The signer's time-stamp token: the report's lookup (signed attributes,
-// then unsigned), or only the unsigned attributes, where a signer's own
-// time stamp sits.
-std::optional<platform::tsp::TimeStampToken> tokenOf(CMS_SignerInfo* signer, bool signedToo) {
-    const int nid = NID_id_smime_aa_timeStampToken;
-    std::optional<Bytes> value;
-    if (signedToo) value = attributeValue(signer, nid, true);
-    else if (const int i = CMS_unsigned_get_attr_by_NID(signer, nid, -1); i >= 0)
-        value = firstValue(CMS_unsigned_get_attr(signer, i));
+// The signer's time-stamp token as the reports look it up: signed
+// attributes, then unsigned.
+std::optional<platform::tsp::TimeStampToken> tokenOf(CMS_SignerInfo* signer) {
+    const auto value = attributeValue(signer, NID_id_smime_aa_timeStampToken, true);
     if (!value) return std::nullopt;
     return platform::tsp::TimeStampToken::read(*value);
 }
 
-const ASN1_OCTET_STRING& contentOf(const Package& package) {
-    ASN1_OCTET_STRING** content = CMS_get0_content(package.cms.get());
-    if (content == nullptr || *content == nullptr) throw CmsError("the package carries no content");
-    return **content;
-}
-
-// The encapsulated content read through OpenSSL's digest chain, one digest
-// per algorithm of the package; what CMS_SignerInfo_verify_content reads
-// the content's digests from.
-platform::ossl::BioPtr digestedContent(const Package& package) {
-    contentOf(package);
-    platform::ossl::BioPtr chain(CMS_dataInit(package.cms.get(), nullptr));
-    if (!chain) throw platform::ossl::OpenSslError("CMS_dataInit");
-    std::vector<char> buffer(64 * 1024);
-    while (BIO_read(chain.get(), buffer.data(), static_cast<int>(buffer.size())) > 0) {
+// Whether one signer check lets `verify` answer true. A signature value
+// that does not verify answers false; any other failed step of the
+// signature raises. A signing-certificate attribute naming another
+// certificate or, with anchors, a path that does not validate answers false
+// and says why on standard error.
+bool accepted(const platform::cms::SignerVerdict& verdict, bool anchors) {
+    if (!verdict.signature.isValid()) {
+        if (verdict.signatureValueFailed) return false;
+        throw CmsError(verdict.signature.reason);
     }
-    return chain;
-}
-
-// The signer check of RFC 5652 5.6 with one certificate: a signature value
-// that does not verify answers false; any other failed check raises.
-bool checkSigner(const Package& package, BIO* digested, CMS_SignerInfo* signer, X509* certificate) {
-    CMS_SignerInfo_set1_signer_cert(signer, certificate);
-    if (CMS_signed_get_attr_count(signer) < 0) {
-        // No signed attributes: the signature is over the content itself.
-        const int r = CMS_SignerInfo_verify_content(signer, digested);
-        ERR_clear_error();
-        if (r < 0) throw CmsError("the signature could not be checked");
-        return r == 1;
-    }
-    if (const auto when = signingTimeOf(signer, false)) platform::X509Certificate::fromX509(certificate)->checkValidity(*when);
-    const auto* type = static_cast<const ASN1_OBJECT*>(
-        CMS_signed_get0_data_by_OBJ(signer, OBJ_nid2obj(NID_pkcs9_contentType), -3, V_ASN1_OBJECT));
-    if (type == nullptr) throw CmsError("the content-type attribute is missing");
-    if (OBJ_cmp(type, CMS_get0_eContentType(package.cms.get())) != 0)
-        throw CmsError("content-type attribute value does not match eContentType");
-    if (CMS_SignerInfo_verify_content(signer, digested) != 1) {
-        ERR_clear_error();
-        throw CmsError("message-digest attribute value does not match calculated value");
-    }
-    const int r = CMS_SignerInfo_verify(signer);
-    if (r < 0) throw platform::ossl::OpenSslError("CMS_SignerInfo_verify");
-    ERR_clear_error();
-    return r == 1;
+    const std::string* refused = nullptr;
+    if (verdict.signingCertificate.isNotValid()) refused = &verdict.signingCertificate.reason;
+    else if (anchors && !verdict.trust.isValid()) refused = &verdict.trust.reason;
+    if (refused == nullptr) return true;
+    std::cerr << *refused << std::endl;
+    return false;
 }
 
 // Rebuilds a package from its pieces, its content as it was.
@@ -405,32 +368,46 @@ bool BouncyCastlePKCS7Signer::verify(std::span<const std::uint8_t> data, std::sp
     Require::notNull(parameters_, "parameters");
     return causeStyle([&] {
         requireProvider(parameters_->getProviderName());
-        const Package package = readPackage(signature);
-        const auto signers = signersOf(package);
-        if (signers.empty()) throw CmsError("the package has no signers");
-        const ASN1_OCTET_STRING& content = contentOf(package);
-        const auto digested = digestedContent(package);
+        const auto package = platform::cms::CheckedPackage::read(signature);
+        if (package.signerCount() == 0) throw CmsError("the package has no signers");
+        if (!package.view().content()) throw CmsError("the package carries no content");
+        const auto anchors = parameters_->getTrustAnchors();
 
         bool valid = true;
-        for (CMS_SignerInfo* signer : signers) {
-            bool matched = false;
-            for (X509* certificate : certificatesOf(package)) {
-                if (CMS_SignerInfo_cert_cmp(signer, certificate) != 0) continue;
-                matched = true;
-                if (!checkSigner(package, digested.get(), signer, certificate)) valid = false;
+        std::vector<platform::cms::StampVerdict> firstStamps;
+        std::optional<platform::DateValue> firstStampTime;
+        for (std::size_t i = 0; i < package.signerCount(); ++i) {
+            const auto signer = package.view().signerInfo(i);
+            std::vector<platform::X509CertificatePtr> matching;
+            for (const auto& certificate : package.certificates())
+                if (signer.sidMatches(*certificate)) matching.push_back(certificate);
+            if (matching.empty()) valid = false;
+            platform::cms::SignerCheckOptions options;
+            options.anchors = anchors.get();
+            // Only the first signer's time stamp is examined; the time it
+            // proves dates that signer's path.
+            options.timeStamps = i == 0;
+            if (i == 0 && matching.empty()) firstStamps = platform::cms::checkSigner(package, 0, options).stamps;
+            for (const auto& certificate : matching) {
+                options.certificate = certificate;
+                const auto verdict = platform::cms::checkSigner(package, i, options);
+                if (options.timeStamps) {
+                    firstStamps = verdict.stamps;
+                    if (const auto* counted = verdict.countedStamp()) firstStampTime = counted->token->genTime();
+                    options.timeStamps = false;
+                    options.date = firstStampTime;
+                }
+                if (!accepted(verdict, anchors != nullptr)) valid = false;
             }
-            if (!matched) valid = false;
         }
-        if (valid)
-            valid = std::ranges::equal(std::span(content.data, static_cast<std::size_t>(content.length)), data);
+        if (valid) valid = std::ranges::equal(*package.view().content(), data);
 
         // The first signer's time stamp: a token over its signature value.
-        if (const auto token = tokenOf(signers.front(), false)) {
-            const Bytes value = signatureValueOf(signers.front());
-            try {
-                platform::tsp::verifyToken(*token, {.data = value, .certificates = {}, .trustAnchors = nullptr});
-            } catch (const platform::Exception&) {
-                std::cerr << reportOf(std::current_exception()) << std::endl;
+        if (!firstStamps.empty()) {
+            const auto& stamp = firstStamps.front();
+            if (!stamp.token) throw platform::tsp::TspError(stamp.verdict.reason);
+            if (!stamp.verdict.isValid()) {
+                std::cerr << "the first signer's time stamp does not verify: " << stamp.verdict.reason << std::endl;
                 valid = false;
             }
         }
@@ -443,16 +420,14 @@ std::vector<Signature> BouncyCastlePKCS7Signer::getSignatures(std::span<const st
     return causeStyle([&] {
         const Package package = readPackage(cms);
         // Without content no signer checks; the reports are still made.
-        platform::ossl::BioPtr digested;
-        try {
-            digested = digestedContent(package);
-        } catch (const std::exception&) {
-            ERR_clear_error();
-        }
+        const auto checked = platform::cms::CheckedPackage::read(cms);
+        const auto anchors = parameters_->getTrustAnchors();
         std::vector<Signature> out;
-        for (CMS_SignerInfo* signer : signersOf(package)) {
+        const auto signers = signersOf(package);
+        for (std::size_t i = 0; i < signers.size(); ++i) {
+            CMS_SignerInfo* signer = signers[i];
             Signature report;
-            if (const auto token = tokenOf(signer, true))
+            if (const auto token = tokenOf(signer))
                 report.setTimeStamp(timestamp::impl::BouncyCastleTimeStampHelper::toTimeStamp(&*token));
             report.setDate(signingTimeOf(signer, true));
             X509* found = nullptr;
@@ -468,12 +443,14 @@ std::vector<Signature> BouncyCastlePKCS7Signer::getSignatures(std::span<const st
                 signatory.setSubject(util::BouncyCastleProviderHelper::getName(X509_get_subject_name(found)));
                 signatory.setIssuer(util::BouncyCastleProviderHelper::getName(X509_get_issuer_name(found)));
                 signatory.setCertificate(util::BouncyCastleProviderHelper::getCertificate(found));
+                platform::cms::SignerCheckOptions options;
+                options.certificate = platform::X509Certificate::fromX509(found);
+                options.anchors = anchors.get();
+                options.timeStamps = false;
+                const auto verdict = platform::cms::checkSigner(checked, i, options);
+                valid = verdict.signature.isValid() && !verdict.signingCertificate.isNotValid() &&
+                        (!anchors || verdict.trust.isValid());
                 report.getSignatories().push_back(std::move(signatory));
-                try {
-                    valid = digested && checkSigner(package, digested.get(), signer, found);
-                } catch (const std::exception&) {
-                    ERR_clear_error();
-                }
             }
             report.setValid(valid);
             out.push_back(std::move(report));

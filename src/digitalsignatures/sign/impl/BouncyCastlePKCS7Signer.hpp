@@ -67,9 +67,14 @@ public:
     // SignerException.
     std::vector<std::uint8_t> timestampPKCS7(std::span<const std::uint8_t> cms,
                                              const platform::BigInteger& serialNumber) const;
-    // Whether the package holds `data` and all its signers check, and the
-    // first signer's time stamp, when it has one, is a valid token over its
-    // signature value.
+    // Whether the package holds `data` and all its signers check, each
+    // signing-certificate attribute naming the certificate checked with, and
+    // the first signer's time stamp, when it has one, is a valid token over
+    // its signature value. With trust anchors in the parameters, each
+    // signer's certificate and the first signer's time-stamp authority must
+    // also chain to them (a token that leaves its certificate out is then
+    // checked with the anchors' certificate); without, this checks integrity
+    // only.
     bool verify(std::span<const std::uint8_t> data, std::span<const std::uint8_t> signature) const override;
 
 private:

@@ -75,7 +75,9 @@ TEST_F(TwoStepTest, ExternalSha512SignatureMakesAPackageOpensslVerifies) {
     // The package signs exactly the bytes of step one.
     EXPECT_EQ(view.signerInfo(0).signedAttributesAsSigned(), std::optional(toSign));
 
-    const auto result = digitalsignatures::util::P7SValidatorUtil::validateP7S(package);
+    // The package carries the signer's certificate alone: its CA is an anchor.
+    const auto anchors = platform::TrustAnchors::fromFile((dir / "chain.pem").string());
+    const auto result = digitalsignatures::util::P7SValidatorUtil::validateP7S(package, std::nullopt, nullptr, anchors);
     EXPECT_TRUE(result.getSignatures().at(0).isSignatureValid());
     EXPECT_EQ(result.getSignatures().at(0).getPolitica()->getId(), std::optional<std::string>("2.16.76.1.7.1.1.2.3"));
 }
