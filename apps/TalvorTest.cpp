@@ -28,6 +28,7 @@
 #include "digitalsignatures/timestamp/impl/STFTimeStampClient.hpp"
 #include "digitalsignatures/util/DateBuilder.hpp"
 #include "digitalsignatures/util/SecurityUtils.hpp"
+#include "platform/CertPath.hpp"
 #include "platform/CommandLine.hpp"
 #include "platform/DateText.hpp"
 #include "platform/EnumTable.hpp"
@@ -137,7 +138,11 @@ void testICPBrasil(const platform::CommandLine& settings) {
 bool validatePKCS7(const platform::CommandLine& settings) {
     const auto content = platform::readFileBytes(document(settings));
     const auto signature = platform::readFileBytes(settings.path("signature"));
-    const sign::impl::BouncyCastlePKCS7Signer signer(std::make_shared<sign::PKCS7SignatureParameters>());
+    // With anchors the signers must be trusted; without, integrity only.
+    auto parameters = std::make_shared<sign::PKCS7SignatureParameters>();
+    if (const auto anchors = settings.get("anchors"))
+        parameters->setTrustAnchors(platform::TrustAnchors::fromSetting(anchors));
+    const sign::impl::BouncyCastlePKCS7Signer signer(parameters);
     const bool ret = signer.verify(content, signature);
     std::cout << "ret = " << (ret ? "true" : "false") << std::endl;
     return ret;
@@ -199,7 +204,7 @@ int main(int argc, char** argv) {
         const platform::CommandLine settings(
             argc, argv, {"signFile", "createCA", "createCert", "testICPBrasil", "validatePKCS7"},
             {"work-dir", "document", "keystore", "request-keystore", "tsa-host-1", "tsa-host-2", "tsa-port", "external",
-             "ca-keystore", "ca-alias", "person-keystore", "person-alias", "person-cert", "signature", "out",
+             "ca-keystore", "ca-alias", "person-keystore", "person-alias", "person-cert", "signature", "anchors", "out",
              "keystore-password-file", "request-keystore-password-file", "ca-password-file", "person-password-file"});
         const std::string operation = settings.operation().value_or("signFile");
         const std::uint16_t port = tsaPort(settings);  // before any store is read

@@ -202,12 +202,34 @@ TEST(DiagnosticPrograms, TestPKCS7VerifiesAndSigns) {
         return testenv::run(program("TestPKCS7") + " --pkcs7=" + (dir / file).string() + with);
     };
 
+    // The person's key and signing-certificate attribute beside the
+    // certificate of another person over the same key (same issuer name and
+    // serial, from a look-alike CA that is taken as the anchor here).
+    const fs::path forged = testenv::icpForged();
+    ASSERT_EQ(testenv::run("openssl cms -sign -nodetach -binary -cades -nocerts -in " + (dir / "content.txt").string() +
+                           " -signer " + (set / "person.pem").string() + " -inkey " + (set / "person.key").string() +
+                           " -certfile " + (forged / "swap-person.pem").string() + " -outform DER -out " +
+                           (dir / "swapped.p7s").string())
+                  .status,
+              0);
+    const std::string lookalike = " --anchors=" + (forged / "lookalike.pem").string();
+    EXPECT_EQ(testenv::run("openssl cms -verify -binary -inform DER -purpose any -in " + (dir / "swapped.p7s").string() +
+                           " -CAfile " + (forged / "lookalike.pem").string() + " -out /dev/null")
+                  .status,
+              0);  // only the binding refuses it, as openssl -cades does below
+
     const auto good = verify("signed.p7s", anchors);
     EXPECT_EQ(good.status, 0) << good.output;
     EXPECT_TRUE(has(good.output, "VERIFICACAO DA ASSINATURA : true\n")) << good.output;
+    EXPECT_NE(testenv::run("openssl cms -verify -cades -binary -inform DER -purpose any -in " +
+                           (dir / "swapped.p7s").string() + " -CAfile " + (forged / "lookalike.pem").string() +
+                           " -out /dev/null")
+                  .status,
+              0);
     for (const auto& [file, with] : std::vector<std::pair<std::string, std::string>>{
              {"nosigner.p7s", anchors},  // no signer vouches for nothing
              {"signed.p7s", ""},         // the test root is not among the embedded anchors
+             {"swapped.p7s", lookalike},
          }) {
         const auto refused = verify(file, with);
         EXPECT_EQ(refused.status, 1) << file << with << refused.output;
@@ -416,6 +438,13 @@ TEST(DiagnosticPrograms, TalvorTestIssuesSignsAndVerifies) {
     const auto ret = talvor("validatePKCS7");
     EXPECT_EQ(ret.status, 0) << ret.output;
     EXPECT_TRUE(has(ret.output, "ret = true\n")) << ret.output;
+    // With anchors the signer must chain to them.
+    const auto trusted = talvor("validatePKCS7", " --anchors=" + (dir / "ca.pem").string());
+    EXPECT_EQ(trusted.status, 0) << trusted.output;
+    EXPECT_TRUE(has(trusted.output, "ret = true\n")) << trusted.output;
+    const auto untrusted = talvor("validatePKCS7", " --anchors=" + (testenv::icpPki() / "root.pem").string());
+    EXPECT_EQ(untrusted.status, 1) << untrusted.output;
+    EXPECT_TRUE(has(untrusted.output, "ret = false\n")) << untrusted.output;
     testenv::writeFile(dir / "documento.txt", "outro documento");
     const auto changed = talvor("validatePKCS7");
     EXPECT_EQ(changed.status, 1) << changed.output;

@@ -110,6 +110,14 @@ std::filesystem::path icpTsa(const std::string& name, const std::string& extende
     return made[key] = dir;
 }
 
+fs::path icpForged() {
+    static std::mutex lock;
+    static fs::path made;
+    std::lock_guard guard(lock);
+    if (made.empty()) made = runInOwnCopy("ICP_KEY=rsa", "forged", "forged");
+    return made;
+}
+
 fs::path icpRevocationPki(const std::string& baseUrl) {
     static std::mutex lock;
     static std::map<std::string, std::unique_ptr<TempDir>> made;

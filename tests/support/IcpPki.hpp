@@ -34,6 +34,11 @@ std::filesystem::path icpTsa(const std::string& name,
                              const std::string& extendedKeyUsage = "critical,timeStamping",
                              bool selfSigned = false);
 
+// The look-alikes of the set (the script's "forged" mode: lookalike,
+// forged-person, forged-tsa, swap-person), made once per process in the
+// private copy; returns the copy's folder.
+std::filesystem::path icpForged();
+
 // The PKI of revocation tests (the script's "revocation" mode), made once
 // per process and base URL in a folder of its own: certificates whose CRL,
 // OCSP and issuer addresses lie below baseUrl, revoked entries, CRLs and the

@@ -75,7 +75,8 @@ TsBytes tsBytesOf(const std::string& text) { return {text.begin(), text.end()}; 
 std::string tsTextOf(const TsBytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 OpensslTsa::OpensslTsa(OpensslTsaOptions options) : options_(std::move(options)) {
-    pki_ = icpTsa(options_.certificate, "critical,timeStamping", options_.selfSigned);
+    pki_ = options_.folder.empty() ? icpTsa(options_.certificate, "critical,timeStamping", options_.selfSigned)
+                                   : options_.folder;
     writeFile(dir_ / "serial", "01\n");
     writeFile(dir_ / "chain.pem", readFile(pki_ / "issuing.pem"));
     std::string config = "[tsa]\ndefault_tsa = tsa_config\n[tsa_config]\n";

@@ -17,6 +17,9 @@ using TsBytes = std::vector<std::uint8_t>;
 
 struct OpensslTsaOptions {
     std::string certificate = "tsa";  // a name for icpTsa()
+    // When set, the folder already holding the certificate NAME.pem and its
+    // key NAME.key (icpTsa is not asked).
+    std::filesystem::path folder{};
     std::string policy = "1.2.3.4.1";
     std::string otherPolicies;  // "1.2.3.4.2, 1.2.3.4.3"
     std::string digests = "sha1, sha256, sha384, sha512";

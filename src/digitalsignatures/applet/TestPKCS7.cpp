@@ -1,8 +1,5 @@
 #include "digitalsignatures/applet/TestPKCS7.hpp"
 
-#include <openssl/cms.h>
-#include <openssl/x509_vfy.h>
-
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -22,6 +19,7 @@
 #include "platform/Resources.hpp"
 #include "platform/cms/Attribute.hpp"
 #include "platform/cms/SignedData.hpp"
+#include "platform/cms/SignerCheck.hpp"
 #include "platform/cms/SignerInfo.hpp"
 #include "platform/tsp/TimeStampMessages.hpp"
 #include "platform/tsp/TimeStampToken.hpp"
@@ -35,10 +33,6 @@ constexpr std::string_view USAGE =
     "       TestPKCS7 sign|signOldWay --keystore=FILE.jks --alias=NAME --content=FILE --out=FILE.p7s --tsa-url=URL\n"
     "passwords: --keystore-password-file=PATH or TALVOR_KEYSTORE_PASSWORD; the key's (the store's when not given):\n"
     "  --key-password-file=PATH or TALVOR_KEY_PASSWORD";
-
-std::vector<platform::X509CertificatePtr> anchorsOf(const std::optional<std::string>& path) {
-    return platform::TrustAnchors::fromSetting(path)->certificates();
-}
 
 platform::cms::SignerSetup setupFor(const store::PrivateKeyEntry& entry) {
     platform::cms::SignerSetup setup;
@@ -122,24 +116,22 @@ std::vector<std::uint8_t> TestPKCS7::signOldWay(std::span<const std::uint8_t> co
     return again.encode();
 }
 
-bool TestPKCS7::verifyPKCS7Data(std::span<const std::uint8_t> pkcs7,
-                                const std::vector<platform::X509CertificatePtr>& anchors) {
+bool TestPKCS7::verifyPKCS7Data(std::span<const std::uint8_t> pkcs7, const platform::TrustAnchors& anchors) {
     try {
-        const unsigned char* p = pkcs7.data();
-        platform::tsp::CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(pkcs7.size())));
-        if (!cms || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed)
-            throw platform::Exception("not a PKCS#7 SignedData");
+        const auto package = platform::cms::CheckedPackage::read(pkcs7);
         // No signer vouches for nothing.
-        const STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms.get());
-        if (signers == nullptr || sk_CMS_SignerInfo_num(signers) == 0) return false;
-
-        platform::ossl::X509StorePtr store(X509_STORE_new());
-        for (const auto& anchor : anchors) X509_STORE_add_cert(store.get(), anchor->native());
-        X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN);
-        X509_STORE_set_purpose(store.get(), X509_PURPOSE_ANY);
-        const int ok = CMS_verify(cms.get(), nullptr, store.get(), nullptr, nullptr, CMS_BINARY);
-        if (ok != 1) std::cerr << platform::ossl::OpenSslError("CMS_verify").what() << std::endl;
-        return ok == 1;
+        if (package.signerCount() == 0) return false;
+        platform::cms::SignerCheckOptions options;
+        options.anchors = &anchors;
+        options.timeStamps = false;
+        for (std::size_t i = 0; i < package.signerCount(); ++i) {
+            const auto answer = platform::cms::checkSigner(package, i, options).withoutStamps();
+            if (!answer.isValid()) {
+                std::cerr << answer.reason << std::endl;
+                return false;
+            }
+        }
+        return true;
     } catch (const std::exception& e) {
         std::cerr << e.what() << std::endl;
         return false;
@@ -154,8 +146,8 @@ int TestPKCS7::main(int argc, const char* const* argv) {
              "key-password-file"});
         const std::string operation = settings.operation().value_or("verify");
         if (operation == "verify") {
-            const auto anchors = anchorsOf(settings.get("anchors"));
-            const bool valid = verifyPKCS7Data(platform::readFileBytes(settings.path("pkcs7")), anchors);
+            const auto anchors = platform::TrustAnchors::fromSetting(settings.get("anchors"));
+            const bool valid = verifyPKCS7Data(platform::readFileBytes(settings.path("pkcs7")), *anchors);
             std::cout << "VERIFICACAO DA ASSINATURA : " << (valid ? "true" : "false") << std::endl;
             return valid ? platform::EXIT_DONE : 1;
         }

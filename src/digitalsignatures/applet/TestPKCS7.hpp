@@ -10,6 +10,7 @@
 
 #include "digitalsignatures/store/JCAStore.hpp"
 #include "digitalsignatures/store/StoreEntry.hpp"
+#include "platform/CertPath.hpp"
 #include "platform/Secret.hpp"
 #include "platform/X509Certificate.hpp"
 
@@ -42,9 +43,10 @@ public:
     std::vector<std::uint8_t> timestamp(std::span<const std::uint8_t> digest) const;
 
     // True when the package has signers and every one verifies with its
-    // certificate, that certificate's chain reaching one of the anchors.
-    static bool verifyPKCS7Data(std::span<const std::uint8_t> pkcs7,
-                                const std::vector<platform::X509CertificatePtr>& anchors);
+    // certificate, a signing-certificate attribute it carries names that
+    // certificate, and the certificate chains to the anchors. Prints why on
+    // standard error when not.
+    static bool verifyPKCS7Data(std::span<const std::uint8_t> pkcs7, const platform::TrustAnchors& anchors);
 
 private:
     std::string alias_;

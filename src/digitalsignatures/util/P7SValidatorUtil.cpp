@@ -30,7 +30,6 @@ namespace {
 
 namespace cms = platform::cms;
 namespace der = platform::der;
-namespace tsp = platform::tsp;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::string_view kSigPolicyId = "1.2.840.113549.1.9.16.2.15";
@@ -197,9 +196,13 @@ void readTimeStamps(const platform::cms::SignerVerdict& verdict, FileValidationR
         if (!stamp.verdict.isValid()) failures.push_back(stamp.verdict.reason);
         if (sig.isTimestampVerified()) continue;
         sig.setTimestampToken(stamp.token);
-        sig.setTimestampCertificate(stamp.token && !stamp.token->certificates().empty()
-                                        ? stamp.token->certificates().front()
-                                        : nullptr);
+        sig.setTimestampCertificate(nullptr);
+        try {
+            if (stamp.token && !stamp.token->certificates().empty())
+                sig.setTimestampCertificate(stamp.token->certificates().front());
+        } catch (const platform::Exception&) {
+            // A certificate in the token that does not parse: none to show.
+        }
         if (stamp.verdict.isValid()) {
             sig.setTimestampCertificate(stamp.authority);
             sig.setTimestampVerified(true);
@@ -244,8 +247,9 @@ FileValidationResultSignature validateSigner(const platform::cms::CheckedPackage
         sig.setCertificatePath(verdict.path);
         readTimeStamps(verdict, sig);
         if (revocation != nullptr) checkRevocation(sig, *revocation);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         sig.setValid(false);
+        sig.setCertificateTrust(cms::Verdict::notChecked(std::string("the signer could not be read: ") + e.what()));
     }
     return sig;
 }

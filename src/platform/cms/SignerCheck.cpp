@@ -216,9 +216,17 @@ Verdict SignerVerdict::overall() const {
     return Verdict::valid();
 }
 
+Verdict SignerVerdict::withoutStamps() const {
+    if (!signature.isValid()) return signature;
+    if (signingCertificate.isNotValid()) return signingCertificate;
+    if (anchored && !trust.isValid()) return trust;
+    return Verdict::valid();
+}
+
 SignerVerdict checkSigner(const CheckedPackage& package, std::size_t index, const SignerCheckOptions& options) {
     if (index >= package.signerCount()) throw std::out_of_range("no such signer");
     SignerVerdict out;
+    out.anchored = options.anchors != nullptr;
     std::optional<SignerInfoView> view;
     try {
         view = package.view().signerInfo(index);

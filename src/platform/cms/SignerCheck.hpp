@@ -134,12 +134,21 @@ struct SignerVerdict {
     // order stored; empty when not asked for or there is none.
     std::vector<StampVerdict> stamps;
 
+    // Whether trust anchors were given.
+    bool anchored = false;
+
     // The first time stamp that verified; null when none did.
     const StampVerdict* countedStamp() const;
     // Valid when the signature, the binding, the trust and every time stamp
     // are; otherwise the first that is not valid, else the first not
     // checked, with its reason.
     Verdict overall() const;
+    // The signer leaving its time stamps aside, as a plain CMS check with
+    // the binding and trust this library adds: valid when the signature is,
+    // the signing-certificate attribute names the certificate (a signer that
+    // carries none passes) and, when anchors were given, the path validates;
+    // otherwise the part that fails with its reason.
+    Verdict withoutStamps() const;
 };
 
 // Checks signer `index` of the package. Throws std::out_of_range for an

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "digitalsignatures/cert/impl/CRLCertificateVerifier.hpp"
 #include "digitalsignatures/sign/SignaturePolicyIdentifierAttribute.hpp"
 #include "digitalsignatures/sign/SigningCertificateAttribute.hpp"
+#include "platform/DerWriter.hpp"
 #include "platform/cms/SignedData.hpp"
 #include "platform/keys/SoftwarePrivateKey.hpp"
 #include "platform/tsp/TimeStampMessages.hpp"
@@ -398,6 +400,21 @@ TEST_F(P7sTest, RevocationCheckedWithTheCrlVerifier) {
     P7SValidatorUtil::printReport(one, report);
     EXPECT_NE(report.str().find("\nA certificado utilizado para assinatura estava REVOGADO no momento da assinatura\n"),
               std::string::npos);
+    // A check asked for that cannot run leaves the signer not valid.
+    struct Unreachable : digitalsignatures::cert::CertificateVerifier {
+        bool verify(digitalsignatures::cert::CertificateChain) const override {
+            throw digitalsignatures::cert::CertificateException("no answer");
+        }
+        std::string_view getTypeName() const override { return "Unreachable"; }
+    } unreachable;
+    const auto unanswered =
+        P7SValidatorUtil::validateP7S(signedBy("rca-good", true), std::nullopt, &unreachable, rca).getSignatures().at(0);
+    EXPECT_FALSE(unanswered.isRevocationChecked());
+    EXPECT_FALSE(unanswered.isSignatureValid());
+    EXPECT_TRUE(P7SValidatorUtil::validateP7S(signedBy("rca-good", true), std::nullopt, nullptr, rca)
+                    .getSignatures()
+                    .at(0)
+                    .isSignatureValid());
     // Not trusted: nothing vouches for the issuer the package carries.
     const auto untrusted = check(signedBy("rca-good", true), anchors());
     EXPECT_FALSE(untrusted.isRevocationChecked());
@@ -406,3 +423,146 @@ TEST_F(P7sTest, RevocationCheckedWithTheCrlVerifier) {
 }
 
 }  // namespace
+
+namespace {
+
+platform::X509CertificatePtr forgedCert(const std::string& name) {
+    return platform::X509Certificate::fromDer(bytesOf(testenv::readFile(testenv::icpForged() / (name + ".der"))));
+}
+
+Bytes tokenFrom(const testenv::OpensslTsa& authority, const Bytes& over) {
+    const auto reply = authority.reply(testenv::opensslTsQuery(textOf(over), "-sha256 -cert"));
+    return platform::tsp::TimeStampResponse::read(reply).token()->encoded();
+}
+
+// The AD-RT 2.1 attribute with its policy hash set to zeros.
+cms::Attribute zeroPolicyHash() {
+    auto attribute = SignaturePolicyIdentifierAttribute::getPolicyIdentifierAttributeV21RT();
+    Bytes& value = attribute.values.front();
+    const auto hash = cms::octetStringValue(platform::der::readSingle(value).elements().at(1).elements().at(1));
+    const auto at = std::search(value.begin(), value.end(), hash.begin(), hash.end());
+    std::fill_n(at, hash.size(), std::uint8_t{0});
+    return attribute;
+}
+
+}  // namespace
+
+// Forgeries against the validation program, with the test root as the only
+// anchor: each forged row exits 1 and names what failed, the genuine one
+// exits 0; the stamp lines name the token that counted; `openssl cms
+// -verify -cades` answers alike wherever it judges the same thing.
+TEST_F(P7sTest, ForgeriesAreRefusedAndTheGenuinePackagePasses) {
+    const auto forged = testenv::icpForged();
+    const auto authority = [](const std::string& name, const std::filesystem::path& folder) {
+        testenv::OpensslTsaOptions options;
+        options.certificate = name;
+        options.folder = folder;
+        return options;
+    };
+    const testenv::OpensslTsa forgedTsa(authority("forged-tsa", forged));
+    const testenv::OpensslTsa otherTsa(authority("tsa-b", {}));
+    const auto person = pkiCert("person"), issuing = pkiCert("issuing");
+
+    struct Signing {
+        std::filesystem::path key = testenv::icpPki() / "person.key";
+        platform::X509CertificatePtr named;  // the sid's certificate
+        platform::X509CertificatePtr bound;  // the one the signing-certificate attribute hashes
+        std::vector<platform::X509CertificatePtr> carried;
+        cms::Attribute policy = SignaturePolicyIdentifierAttribute::getPolicyIdentifierAttributeV21RT();
+        // The time-stamp attribute's values, made over the signature value.
+        std::function<std::vector<Bytes>(const Bytes&)> stamps;
+    };
+    const auto packageOf = [&](const Signing& s) {
+        const platform::SoftwarePrivateKey key(pemKey(s.key));
+        cms::SignerSetup setup;
+        setup.certificate = s.named;
+        setup.signingTime = kWhen;
+        setup.signedAttributes = {s.policy,
+                                  SigningCertificateAttribute::getSigningCertificateV24CADESAttribute(*s.bound)};
+        cms::SignedDataBuilder builder;
+        builder.setContent(bytesOf(content));
+        const Bytes signerInfo = builder.addSigner(setup, key);
+        for (const auto& c : s.carried) builder.addCertificate(*c);
+        const auto view = cms::SignerInfoView::read(signerInfo);
+        builder.replaceSignerInfo(
+            0, view.withAddedUnsignedAttribute({std::string(cms::oid::SignatureTimeStampToken), s.stamps(view.signature())}));
+        return builder.encode();
+    };
+    const auto ownToken = [&](const Bytes& over) { return std::vector<Bytes>{tokenFrom(tsa(), over)}; };
+    Signing genuine;
+    genuine.named = genuine.bound = person;
+    genuine.carried = {person, issuing};
+    genuine.stamps = ownToken;
+    const auto with = [&](const std::function<void(Signing&)>& change) {
+        Signing s = genuine;
+        change(s);
+        return packageOf(s);
+    };
+    cms::SignedDataBuilder noSigner;
+    noSigner.setContent(bytesOf(content));
+    noSigner.addCertificate(*person);
+
+    const std::string untrusted = "O certificado utilizado para assinatura nÃ£o Ã© confiÃ¡vel: ";
+    const std::string unbound = "O atributo do certificado de assinatura nÃ£o identifica o certificado utilizado";
+    const std::string policyHash = "O hash da PA indicada na assinatura nÃ£o confere";
+    const std::string stampRefused = "Um carimbo do tempo da assinatura nÃ£o Ã© vÃ¡lido: ";
+    const std::string stamped = "A assinatura possui um carimbo do tempo\n";
+    const std::string byOwn = "O carimbo do tempo foi assinado por CN=Carimbo de Tempo tsa,";
+
+    struct Row {
+        std::string name;
+        Bytes package;
+        int status;
+        std::vector<std::string> lines;    // in the report
+        std::vector<std::string> absent;   // not in it
+        bool opensslAccepts;               // openssl cms -verify -cades -CAfile root
+    };
+    const std::vector<Row> rows{
+        {"genuine", packageOf(genuine), 0, {stamped, byOwn, "A assinatura digital Ã© compatÃ\u00advel"},
+         {untrusted, unbound, policyHash, stampRefused}, true},
+        {"forged person under a self-made CA and authority",
+         with([&](Signing& s) {
+             s.key = forged / "forged-person.key";
+             s.named = s.bound = forgedCert("forged-person");
+             s.carried = {s.named, forgedCert("lookalike")};
+             s.stamps = [&](const Bytes& over) { return std::vector<Bytes>{tokenFrom(forgedTsa, over)}; };
+         }),
+         1, {"Assinatura de CN=MARIA DA SILVA:12345678909", untrusted, stampRefused, "A assinatura NÃ\u0083"},
+         {stamped}, false},
+        {"same-key certificate swap", with([&](Signing& s) { s.carried = {forgedCert("swap-person"), forgedCert("lookalike")}; }),
+         1, {"Assinatura de CN=OUTRA PESSOA:12345678909", untrusted, unbound}, {}, false},
+        {"signing-certificate hash of another certificate", with([&](Signing& s) { s.bound = pkiCert("company"); }), 1,
+         {unbound}, {untrusted}, false},
+        {"zero policy hash", with([&](Signing& s) { s.policy = zeroPolicyHash(); }), 1,
+         {"de acordo com a PA AD-RT - Assinatura Digital Referência de Tempo v2.1", policyHash}, {untrusted},
+         true},  // openssl judges no policy
+        {"own token, then a token over other bytes from another authority",
+         with([&](Signing& s) {
+             s.stamps = [&](const Bytes& over) {
+                 return std::vector<Bytes>{tokenFrom(tsa(), over), tokenFrom(otherTsa, bytesOf("outros bytes"))};
+             };
+         }),
+         1, {stamped, byOwn, stampRefused}, {"Carimbo de Tempo tsa-b"}, true},  // nor time stamps
+        {"own token, then a value that is no token",
+         with([&](Signing& s) {
+             s.stamps = [&](const Bytes& over) {
+                 return std::vector<Bytes>{tokenFrom(tsa(), over), Bytes{0x30, 0x03, 0x02, 0x01, 0x01}};
+             };
+         }),
+         1, {stamped, byOwn, stampRefused + "the value is not a time-stamp token"}, {}, true},
+        {"no signer", noSigner.encode(), 1, {"Encontradas 0 assinaturas\n"}, {}, false},
+    };
+    const auto validate = "TZ=UTC " + (testenv::binaryDir() / "P7SValidatorUtil").string() +
+                          " --anchors=" + (testenv::icpPki() / "root.pem").string() + " --signature=";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testenv::writeFile(dir / "row.p7s", textOf(row.package));
+        const auto r = testenv::run(validate + (dir / "row.p7s").string() + " 2>&1");
+        EXPECT_EQ(r.status, row.status) << r.output;
+        for (const auto& line : row.lines) EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+        for (const auto& line : row.absent) EXPECT_EQ(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+        const auto openssl = testenv::run("openssl cms -verify -binary -cades -inform DER -in " + (dir / "row.p7s").string() +
+                                          " -CAfile " + (testenv::icpPki() / "root.pem").string() + " -out /dev/null 2>&1");
+        EXPECT_EQ(openssl.status == 0, row.opensslAccepts) << openssl.output;
+    }
+}

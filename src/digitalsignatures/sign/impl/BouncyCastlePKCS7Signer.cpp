@@ -260,16 +260,11 @@ std::optional<platform::tsp::TimeStampToken> tokenOf(CMS_SignerInfo* signer) {
 // signature raises. A signing-certificate attribute naming another
 // certificate or, with anchors, a path that does not validate answers false
 // and says why on standard error.
-bool accepted(const platform::cms::SignerVerdict& verdict, bool anchors) {
-    if (!verdict.signature.isValid()) {
-        if (verdict.signatureValueFailed) return false;
-        throw CmsError(verdict.signature.reason);
-    }
-    const std::string* refused = nullptr;
-    if (verdict.signingCertificate.isNotValid()) refused = &verdict.signingCertificate.reason;
-    else if (anchors && !verdict.trust.isValid()) refused = &verdict.trust.reason;
-    if (refused == nullptr) return true;
-    std::cerr << *refused << std::endl;
+bool accepted(const platform::cms::SignerVerdict& verdict) {
+    if (!verdict.signature.isValid() && !verdict.signatureValueFailed) throw CmsError(verdict.signature.reason);
+    const auto answer = verdict.withoutStamps();
+    if (answer.isValid()) return true;
+    if (verdict.signature.isValid()) std::cerr << answer.reason << std::endl;
     return false;
 }
 
@@ -397,7 +392,7 @@ bool BouncyCastlePKCS7Signer::verify(std::span<const std::uint8_t> data, std::sp
                     options.timeStamps = false;
                     options.date = firstStampTime;
                 }
-                if (!accepted(verdict, anchors != nullptr)) valid = false;
+                if (!accepted(verdict)) valid = false;
             }
         }
         if (valid) valid = std::ranges::equal(*package.view().content(), data);
@@ -448,8 +443,7 @@ std::vector<Signature> BouncyCastlePKCS7Signer::getSignatures(std::span<const st
                 options.anchors = anchors.get();
                 options.timeStamps = false;
                 const auto verdict = platform::cms::checkSigner(checked, i, options);
-                valid = verdict.signature.isValid() && !verdict.signingCertificate.isNotValid() &&
-                        (!anchors || verdict.trust.isValid());
+                valid = verdict.withoutStamps().isValid();
                 report.getSignatories().push_back(std::move(signatory));
             }
             report.setValid(valid);

@@ -14,6 +14,7 @@
 #include "digitalsignatures/store/PasswordAlias.hpp"
 #include "digitalsignatures/util/AssertionFailedException.hpp"
 #include "digitalsignatures/util/RequiredException.hpp"
+#include "platform/CertPath.hpp"
 #include "platform/DerWriter.hpp"
 #include "platform/Providers.hpp"
 #include "platform/cms/SignedData.hpp"
@@ -244,9 +245,9 @@ TEST_F(CadesSigner, SignatureReports) {
 
 namespace {
 
-// A token from openssl ts over the bytes.
-Bytes tokenOver(const testenv::OpensslTsa& tsa, const Bytes& data) {
-    const Bytes reply = tsa.reply(testenv::opensslTsQuery(textOf(data), "-sha256 -cert"));
+// A token from openssl ts over the bytes (by default carrying its certificate).
+Bytes tokenOver(const testenv::OpensslTsa& tsa, const Bytes& data, const std::string& query = "-sha256 -cert") {
+    const Bytes reply = tsa.reply(testenv::opensslTsQuery(textOf(data), query));
     const auto parts = platform::der::readSingle(reply).elements();
     return {parts.at(1).raw().begin(), parts.at(1).raw().end()};
 }
@@ -345,6 +346,72 @@ TEST_F(CadesSigner, VerifyTable) {
                                  "-token_in -data " + quoted(dir / "sig.bin") + " -CAfile " +
                                      quoted(tsa.pki() / "root.pem") + " -untrusted " + quoted(tsa.pki() / "issuing.pem"));
     EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// verify binds each signer to the certificate its signing-certificate
+// attribute names; with anchors it also wants the signer's and the first
+// signer's authority's certificates to chain to them, and then checks a
+// token that leaves its certificate out against the anchors' certificates.
+TEST_F(CadesSigner, VerifyBindsTheCertificateAndWithAnchorsChecksTrust) {
+    // Made before the signing time, so that they are valid at it.
+    const auto forged = testenv::icpForged();
+    BouncyCastlePKCS7Signer signer(parameters({"person"}, "SHA256WITHRSA"));
+    testing::internal::CaptureStdout();
+    const Bytes package = signer.sign(bytesOf(content));
+    testing::internal::GetCapturedStdout();
+    const auto view = platform::cms::SignedDataView::read(package);
+    const Bytes signatureValue = view.signerInfo(0).signature();
+    // The signer as it was, beside other certificates than its own.
+    const auto carrying = [&](const std::vector<std::string>& certificates) {
+        platform::cms::SignedDataBuilder builder;
+        builder.setContent(bytesOf(content));
+        builder.addSignerInfo(view.signerInfos()[0].raw());
+        for (const auto& name : certificates) builder.addCertificate(bytesOf(testenv::readFile(forged / (name + ".der"))));
+        return builder.encode();
+    };
+    const testenv::OpensslTsa tsa;
+    testenv::OpensslTsaOptions self;
+    self.certificate = "forged-tsa";
+    self.folder = forged;
+    const testenv::OpensslTsa selfMade(self);
+    const auto stampedWith = [&](const Bytes& token) { return withTokens(package, [&](std::size_t) { return token; }); };
+
+    const auto root = std::make_shared<const platform::TrustAnchors>(platform::TrustAnchors::fromFile((forged / "root.pem").string()));
+    const auto rootAndAuthority = std::make_shared<const platform::TrustAnchors>(std::vector<platform::X509CertificatePtr>{
+        platform::X509Certificate::fromDer(bytesOf(testenv::readFile(forged / "root.der"))),
+        platform::X509Certificate::fromDer(bytesOf(testenv::readFile(tsa.pki() / "tsa.der")))});
+    const std::shared_ptr<const platform::TrustAnchors> none;
+    const auto embedded = std::shared_ptr<const platform::TrustAnchors>(std::shared_ptr<void>(), &platform::TrustAnchors::embedded());
+
+    struct Row {
+        const char* name;
+        Bytes package;
+        std::shared_ptr<const platform::TrustAnchors> anchors;
+        bool answer;
+    };
+    const Row rows[] = {
+        {"as signed, integrity only", package, none, true},
+        {"as signed, under its root", package, root, true},
+        {"as signed, under anchors that do not hold its root", package, embedded, false},
+        {"the same key's certificate of another person", carrying({"swap-person", "lookalike"}), none, false},
+        {"a token leaving its certificate out, integrity only", stampedWith(tokenOver(tsa, signatureValue, "-sha256")), none,
+         false},
+        {"a token leaving its certificate out, the anchors without it",
+         stampedWith(tokenOver(tsa, signatureValue, "-sha256")), root, false},
+        {"a token leaving its certificate out, the anchors holding it",
+         stampedWith(tokenOver(tsa, signatureValue, "-sha256")), rootAndAuthority, true},
+        {"a self-made authority's token, integrity only", stampedWith(tokenOver(selfMade, signatureValue)), none, true},
+        {"a self-made authority's token, under the root", stampedWith(tokenOver(selfMade, signatureValue)), root, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto p = parameters({"person"});
+        p->setTrustAnchors(row.anchors);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(BouncyCastlePKCS7Signer(p).verify(bytesOf(content), row.package), row.answer);
+        // A refusal says why.
+        EXPECT_EQ(testing::internal::GetCapturedStderr().empty(), row.answer);
+    }
 }
 
 TEST_F(CadesSigner, VerifyLooksForTheTimeStampOnlyInTheUnsignedAttributes) {
