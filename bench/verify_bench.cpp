@@ -30,7 +30,7 @@ struct Setup {
 
     static X509CertificatePtr fromFixture(const std::string& name) {
         return platform::X509Certificate::fromPem(
-            testenv::readFile(testenv::fixturesDir() / "test-hierarchy" / (name + ".pem")));
+            testenv::readFile(testenv::testHierarchyDir() / (name + ".pem")));
     }
 };
 

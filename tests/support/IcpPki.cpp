@@ -27,25 +27,29 @@ std::string quoted(const std::string& s) {
 
 fs::path script() { return fixturesDir() / "make-icp-pki.sh"; }
 
+// The qa-* certificates are issued by this build's test hierarchy.
+std::string hierarchyEnvironment() { return "TALVOR_TEST_HIERARCHY=" + quoted(testHierarchyDir().string()); }
+
 // Under ctest the set is made once per run by the fixture test
 // (tests/CMakeLists.txt), which names its folder in TALVOR_ICP_PKI. A test
-// binary run on its own makes it once per build (keyed by the script's text)
-// and then only reads it: a maker works in a folder of its own and renames
-// it into place; a process that loses the race uses the winner's set.
+// binary run on its own makes it once per build (keyed by the script's text
+// and the hierarchy's root) and then only reads it: a maker works in a
+// folder of its own and renames it into place; a process that loses the
+// race uses the winner's set.
 fs::path makeShared() {
     if (const char* made = std::getenv("TALVOR_ICP_PKI"); made != nullptr && *made != '\0') {
         if (!fs::exists(fs::path(made) / "person-expired.der"))
             throw std::runtime_error(std::string("the PKI fixture is missing: ") + made);
         return made;
     }
-    const auto key = std::hash<std::string>{}(readFile(script()));
+    const auto key = std::hash<std::string>{}(readFile(script()) + readFile(testHierarchyDir() / "root.pem"));
     const fs::path cache = binaryDir() / "test-fixtures";
     const fs::path target = cache / ("icp-pki-" + std::to_string(key));
     if (fs::exists(target / "person-expired.der")) return target;
     fs::create_directories(cache);
     const fs::path work = cache / ("making-" + std::to_string(getpid()));
     fs::remove_all(work);
-    auto r = run("bash " + quoted(script().string()) + " " + quoted(work.string()));
+    auto r = run(hierarchyEnvironment() + " bash " + quoted(script().string()) + " " + quoted(work.string()));
     if (r.status != 0) {
         fs::remove_all(work);
         throw std::runtime_error("make-icp-pki.sh failed: " + r.output);

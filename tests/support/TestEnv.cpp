@@ -23,6 +23,7 @@ TempDir::~TempDir() {
 std::filesystem::path sourceDir() { return TALVOR_SOURCE_DIR; }
 std::filesystem::path binaryDir() { return TALVOR_BINARY_DIR; }
 std::filesystem::path fixturesDir() { return sourceDir() / "tests" / "fixtures"; }
+std::filesystem::path testHierarchyDir() { return TALVOR_TEST_HIERARCHY_DIR; }
 
 CommandResult run(const std::string& command) {
     std::string full = "( " + command + " ) 2>&1";

@@ -21,6 +21,9 @@ private:
 std::filesystem::path sourceDir();
 std::filesystem::path binaryDir();
 std::filesystem::path fixturesDir();  // tests/fixtures
+// This build's test hierarchy (root, pessoa, servidor: NAME.pem and NAME.key),
+// the one the embedded QA bundle trusts; read only.
+std::filesystem::path testHierarchyDir();
 
 struct CommandResult {
     int status;          // exit status, or -1 when it did not exit normally

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/CertPath.hpp"
@@ -55,6 +56,21 @@ public:
 };
 
 const std::string kRootV7 = "Autoridade Certificadora Raiz Brasileira v7";
+
+// A person issued with `openssl x509 -req` by the pessoa CA of the test
+// hierarchy in `hierarchy`, written to work/person.pem.
+X509CertificatePtr personUnder(const std::filesystem::path& hierarchy, const testenv::TempDir& work) {
+    const auto q = [](const std::filesystem::path& p) { return "'" + p.string() + "'"; };
+    testenv::writeFile(work / "ee.ext", "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n");
+    const auto r = testenv::run(
+        "openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + q(work / "person.key") +
+        " -subj '/C=BR/O=ICP-Brasil TEST/OU=AC TEST Talvor Pessoa/CN=JOSE FORJADO:12345678909' -out " +
+        q(work / "person.csr") + " && openssl x509 -req -in " + q(work / "person.csr") + " -CA " +
+        q(hierarchy / "pessoa.pem") + " -CAkey " + q(hierarchy / "pessoa.key") +
+        " -set_serial 0x7e57ee01 -days 30 -extfile " + q(work / "ee.ext") + " -out " + q(work / "person.pem"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    return X509Certificate::fromPem(testenv::readFile(work / "person.pem"));
+}
 
 }  // namespace
 
@@ -111,6 +127,45 @@ TEST(TrustStore, TheTestHierarchyIsTrustedOnlyWithTheQaFlag) {
     EXPECT_FALSE(CertificateUtil::checkCertificateCA(pki("person"), true));
     EXPECT_FALSE(CertificateUtil::checkCertificateCA(nullptr, true));
     EXPECT_EQ(lines.seen.size(), 1u);
+}
+
+// Whoever runs the hierarchy script (or held keys once committed) gets CAs
+// of the very names the QA bundle trusts; only this build's keys issue
+// under them.
+TEST(TrustStore, TheQaBundleTrustsOnlyThisBuildsHierarchy) {
+    testenv::TempDir work;
+    const auto made = testenv::run("bash '" + (testenv::fixturesDir() / "make-test-hierarchy.sh").string() + "' '" +
+                                   (work / "outside").string() + "'");
+    ASSERT_EQ(made.status, 0) << made.output;
+    testenv::writeFile(work / "qa.pem", *platform::Resources::text(CertificateUtil::ALL_CAS_WITH_QA));
+
+    struct Row {
+        const char* name;
+        std::filesystem::path hierarchy;
+        bool trusted;
+    };
+    for (const Row& row : {Row{"outside the build", work / "outside", false},
+                           Row{"this build", testenv::testHierarchyDir(), true}}) {
+        SCOPED_TRACE(row.name);
+        testenv::TempDir leaf;
+        const auto person = personUnder(row.hierarchy, leaf);
+        Lines lines;
+        EXPECT_EQ(CertificateUtil::checkCertificateCA(person, true), row.trusted);
+        EXPECT_EQ(CertificateUtil::checkCertificateCA(X509Certificate::fromPem(testenv::readFile(row.hierarchy / "pessoa.pem")), true),
+                  row.trusted);
+        const auto reference = testenv::run("openssl verify -CAfile '" + (work / "qa.pem").string() + "' '" +
+                                            (leaf / "person.pem").string() + "'");
+        EXPECT_EQ(reference.status == 0, row.trusted) << reference.output;
+    }
+}
+
+TEST(TestHierarchy, ItsKeysAreOwnerOnly) {
+    namespace fs = std::filesystem;
+    const fs::path dir = testenv::testHierarchyDir();
+    const auto others = fs::perms::group_all | fs::perms::others_all;
+    EXPECT_EQ(fs::status(dir).permissions() & others, fs::perms::none);
+    for (const char* name : {"root", "pessoa", "servidor"})
+        EXPECT_EQ(fs::status(dir / (std::string(name) + ".key")).permissions() & others, fs::perms::none) << name;
 }
 
 TEST(PathOrder, Pkcs7CertificatesComeLeafFirstWhateverTheirOrder) {

@@ -36,7 +36,7 @@ namespace {
 X509CertificatePtr pki(const std::string& name) { return platform::X509Certificate::fromDer(testenv::icpDer(name)); }
 
 X509CertificatePtr qa(const std::string& name) {
-    return platform::X509Certificate::fromPem(testenv::readFile(testenv::fixturesDir() / "test-hierarchy" / (name + ".pem")));
+    return platform::X509Certificate::fromPem(testenv::readFile(testenv::testHierarchyDir() / (name + ".pem")));
 }
 
 // Root v7 of the real bundle: its key algorithm is one OpenSSL cannot load.
