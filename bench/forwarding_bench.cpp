@@ -1,10 +1,13 @@
 // A version request through a secondary host, handed to the primary in the
-// request folder, against the same request sent to the primary directly.
-// The polls keep their standard pause: only the wake-up on arrival makes a
-// forwarded round trip short.
+// request folder, against the same request sent to the primary directly
+// (the floor), and the takeover: how soon a secondary answers its next
+// request once its primary is told to end. The polls keep their standard
+// pause: only the wake-ups make these short.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -24,23 +27,27 @@ using testenv::HostProcess;
 
 const std::string VERSION = R"({"operation":"version"})";
 
+// The hosts of one folder share its lock and exchange.
+std::unique_ptr<HostProcess> start(const testenv::TempDir& folder, const std::string& name) {
+    fs::create_directories(folder / name);
+    HostProcess::Options o;
+    o.env = {{"XDG_RUNTIME_DIR", folder.path().string()}, {"HOME", folder.path().string()}};
+    o.args = {"-Dtalvor-dir=" + (folder / name).string()};
+    return std::make_unique<HostProcess>(o);
+}
+
+void roundTrip(HostProcess& host) {
+    host.send(VERSION);
+    if (!host.receive()) throw std::runtime_error("no reply from the host");
+}
+
+// Started in turn, so that the first is the primary; each has answered once.
 struct Hosts {
     Hosts() {
-        primary = start("primary");
+        primary = start(folder, "primary");
         roundTrip(*primary);  // in its loop, serving the request folder
-        secondary = start("secondary");
+        secondary = start(folder, "secondary");
         roundTrip(*secondary);
-    }
-    std::unique_ptr<HostProcess> start(const std::string& name) {
-        fs::create_directories(folder / name);
-        HostProcess::Options o;
-        o.env = {{"XDG_RUNTIME_DIR", folder.path().string()}, {"HOME", folder.path().string()}};
-        o.args = {"-Dtalvor-dir=" + (folder / name).string()};
-        return std::make_unique<HostProcess>(o);
-    }
-    static void roundTrip(HostProcess& host) {
-        host.send(VERSION);
-        if (!host.receive()) throw std::runtime_error("no reply from the host");
     }
     testenv::TempDir folder;
     std::unique_ptr<HostProcess> primary, secondary;
@@ -51,13 +58,13 @@ Hosts& hosts() {
     return h;
 }
 
-std::map<std::string, std::vector<double>> samples;  // milliseconds per round trip
+std::map<std::string, std::vector<double>> samples;  // milliseconds
 
 void measure(benchmark::State& state, HostProcess& host, const std::string& name) {
     std::vector<double>& times = samples[name];
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        Hosts::roundTrip(host);
+        roundTrip(host);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         times.push_back(took.count() * 1e3);
@@ -65,10 +72,49 @@ void measure(benchmark::State& state, HostProcess& host, const std::string& name
 }
 
 void BM_VersionDirect(benchmark::State& state) { measure(state, *hosts().primary, "direct"); }
-BENCHMARK(BM_VersionDirect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_VersionDirect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 void BM_VersionForwarded(benchmark::State& state) { measure(state, *hosts().secondary, "forwarded"); }
-BENCHMARK(BM_VersionForwarded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_VersionForwarded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
+
+// From the primary's end (a SIGTERM, or its input closed) to the secondary's
+// reply to the request it sends at that moment; a fresh secondary then
+// stands by for the next round.
+void takeover(benchmark::State& state, bool signal, const std::string& name) {
+    std::vector<double>& times = samples[name];
+    const testenv::TempDir folder;
+    auto primary = start(folder, "first");
+    roundTrip(*primary);
+    int round = 0;
+    for (auto _ : state) {
+        auto secondary = start(folder, std::to_string(round++));
+        roundTrip(*secondary);
+        const auto begin = std::chrono::steady_clock::now();
+        if (signal) {
+            primary->kill(SIGTERM);
+        } else {
+            primary->closeInput();
+        }
+        roundTrip(*secondary);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
+        state.SetIterationTime(took.count());
+        times.push_back(took.count() * 1e3);
+        primary->wait();
+        primary = std::move(secondary);
+    }
+}
+
+void BM_TakeoverAfterSigterm(benchmark::State& state) { takeover(state, true, "sigterm"); }
+BENCHMARK(BM_TakeoverAfterSigterm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_TakeoverAfterInputClosed(benchmark::State& state) { takeover(state, false, "closed"); }
+BENCHMARK(BM_TakeoverAfterInputClosed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
 
 }  // namespace
 
@@ -76,10 +122,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double direct = median(samples["direct"]), forwarded = median(samples["forwarded"]);
-    if (direct > 0 && forwarded > 0)
-        std::printf("version round trip median: forwarded %.3f ms, direct %.3f ms; forwarded / direct: %.2f\n",
-                    forwarded, direct, forwarded / direct);
+    const auto& direct = samples["direct"];
+    const auto& forwarded = samples["forwarded"];
+    if (!direct.empty() && !forwarded.empty())
+        std::printf("version round trip over %zu requests: forwarded median %.3f ms, p99 %.3f ms; direct median "
+                    "%.3f ms, p99 %.3f ms; forwarded / direct (medians): %.2f\n",
+                    forwarded.size(), median(forwarded), percentile(forwarded, 0.99), median(direct),
+                    percentile(direct, 0.99), median(forwarded) / median(direct));
+    for (const char* name : {"sigterm", "closed"}) {
+        const auto& t = samples[name];
+        if (!t.empty())
+            std::printf("takeover after the primary's %s: median %.2f ms, max %.2f ms over %zu rounds\n",
+                        std::string(name) == "sigterm" ? "SIGTERM" : "input closed", median(t),
+                        *std::max_element(t.begin(), t.end()), t.size());
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -149,8 +149,8 @@ TEST_F(HostIPCE2E, ManySecondariesEachGetTheirOwnReplies) {
 }
 
 TEST_F(HostIPCE2E, ASecondaryWhosePrimaryHasGoneBecomesThePrimary) {
-    const std::pair<const char*, bool> ends[] = {{"input closed", false}, {"killed", true}};
-    for (const auto& [how, kill] : ends) {
+    const std::pair<const char*, int> ends[] = {{"input closed", 0}, {"killed", SIGKILL}, {"terminated", SIGTERM}};
+    for (const auto& [how, signal] : ends) {
         auto primary = startPrimary();
         auto secondary = start("secondary");
         secondary->send(VERSION);
@@ -158,16 +158,20 @@ TEST_F(HostIPCE2E, ASecondaryWhosePrimaryHasGoneBecomesThePrimary) {
         // The primary deletes its claimed copy only after the reply is out: let
         // it finish that cycle, so a kill leaves nothing of it behind.
         for (int i = 0; i < 500 && !names(ipcDir() / "requests").empty(); ++i) std::this_thread::sleep_for(10ms);
-        if (kill) {
-            primary->kill(SIGKILL);
+        if (signal) {
+            primary->kill(signal);
         } else {
             primary->closeInput();
         }
-        primary->wait();
+        EXPECT_EQ(primary->wait(), signal ? 128 + signal : 0) << how;
 
         // Its next request is its own to serve, and it serves the others'.
+        // (A takeover takes well under a millisecond; the bound is for slow
+        // builds.)
+        const auto asked = std::chrono::steady_clock::now();
         secondary->send(R"({"operation":"nada"})");
         EXPECT_EQ(secondary->receive(3s), INVALIDO) << how;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << how;
         auto third = start("third");
         third->send(VERSION);
         EXPECT_EQ(third->receive(), VERSION_REPLY) << how;

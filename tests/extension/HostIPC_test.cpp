@@ -1,6 +1,7 @@
 #include "digitalsignatures/extension/HostIPC.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -250,6 +251,50 @@ TEST_F(HostIPCTest, ManySendersEachGetTheirOwnReply) {
     EXPECT_EQ(served.load(), senders * each);
     EXPECT_TRUE(names(requests).empty());
     EXPECT_TRUE(names(responses).empty());
+}
+
+// Told to end, a primary lets the request it serves finish within the grace
+// it is given; past that, the request goes back to the folder unanswered, its
+// late reply is dropped, and the next primary serves it.
+TEST_F(HostIPCTest, AStoppedPrimaryFinishesOrHandsBackItsRequest) {
+    for (const bool finishes : {true, false}) {
+        HostIPC secondary(10s, 5ms);
+        std::mutex m;
+        std::condition_variable cv;
+        bool entered = false, released = false;
+        auto primary = std::make_unique<HostIPC>(60s, 5ms);
+        primary->startProcessorThread([&](const std::string& r) {
+            std::unique_lock lock(m);
+            entered = true;
+            cv.notify_all();
+            cv.wait_for(lock, finishes ? 100ms : 30s, [&] { return released; });
+            return "first:" + r;
+        });
+        secondary.writeRequest("x", "request");
+        {
+            std::unique_lock lock(m);
+            ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return entered; }));
+        }
+        primary->stopServing(finishes ? 10s : 50ms);
+        if (finishes) {
+            EXPECT_EQ(names(secondary.reqDir()), std::set<std::string>{}) << "finished";
+            EXPECT_EQ(secondary.waitForResponse("x"), "first:request");
+            continue;
+        }
+        EXPECT_EQ(names(secondary.reqDir()), std::set<std::string>{"x.req"});
+        {
+            std::lock_guard lock(m);
+            released = true;
+        }
+        cv.notify_all();
+        primary.reset();  // the dispatcher returns: its reply goes nowhere
+        EXPECT_TRUE(names(secondary.respDir()).empty());
+        EXPECT_EQ(testenv::readFile(secondary.reqDir() / "x.req"), "request");
+
+        HostIPC next(60s, 5ms);
+        next.startProcessorThread([](const std::string& r) { return "next:" + r; });
+        EXPECT_EQ(secondary.waitForResponse("x"), "next:request");
+    }
 }
 
 TEST_F(HostIPCTest, ProcessorSurvivesRemovedFolders) {

@@ -75,9 +75,24 @@ void CacheManager::watchTerminationSignals() {
         while (sigwait(&set, &sig) != 0) {
         }
         if (stopping_) return;
+        {
+            std::lock_guard guard(settleMutex_);
+            if (settle_) {
+                try {
+                    settle_();
+                } catch (...) {
+                    Utils::log("Error : " + platform::messageOf(std::current_exception()));
+                }
+            }
+        }
         release();
         ::_exit(128 + sig);
     });
+}
+
+void CacheManager::onTermination(std::function<void()> settle) {
+    std::lock_guard guard(settleMutex_);
+    settle_ = std::move(settle);
 }
 
 void CacheManager::release() noexcept {

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,12 @@ public:
     // Replaces the whole cache, and logs.
     void putLibraries(const std::set<std::string>& paths);
 
+    // What must be settled while this process still holds the lock when a
+    // termination signal ends it: runs on the signal's thread before the
+    // lock goes (the primary's processor finishes or hands back its
+    // request). Empty: nothing. Replacing it waits for a running one.
+    void onTermination(std::function<void()> settle);
+
     // Releases the lock and closes the file; no-op when not held. The file
     // stays: removing it would let a later instance lock a new file while
     // another still holds the removed one.
@@ -66,6 +73,8 @@ private:
     platform::UniqueFd channel_;  // the lock file; holds the lock while held_
     bool held_ = false;
     std::thread signalWaiter_;
+    std::mutex settleMutex_;
+    std::function<void()> settle_;
     // Set while this object stops its waiter: the signal that arrives then is
     // the wake-up call, not a request to end the process.
     std::atomic<bool> stopping_{false};

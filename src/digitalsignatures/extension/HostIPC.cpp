@@ -118,6 +118,12 @@ std::chrono::milliseconds setting(std::string_view name, std::chrono::millisecon
     return std::chrono::milliseconds(ms);
 }
 
+// The sender's watch is armed only while it waits for a reply.
+struct Disarm {
+    platform::FileWatch& watch;
+    ~Disarm() { watch.disarm(); }
+};
+
 void sleepQuietly(std::stop_token stop, std::chrono::milliseconds ms) {
     std::mutex m;
     std::condition_variable_any cv;
@@ -128,16 +134,22 @@ void sleepQuietly(std::stop_token stop, std::chrono::milliseconds ms) {
 }  // namespace
 
 HostIPC::HostIPC(std::chrono::milliseconds responseTimeout, std::chrono::milliseconds pollSleep)
-    : responseTimeout_(responseTimeout), pollSleep_(pollSleep) {
-    fs::path base = platform::privateTempDir() / "talvor-host-ipc";
-    platform::ensurePrivateDir(base);
-    reqDir_ = base / "requests";
-    respDir_ = base / "responses";
-    platform::ensurePrivateDir(reqDir_);
-    platform::ensurePrivateDir(respDir_);
+    : base_(platform::privateTempDir() / "talvor-host-ipc"),
+      reqDir_(base_ / "requests"),
+      respDir_(base_ / "responses"),
+      responseTimeout_(responseTimeout),
+      pollSleep_(pollSleep) {
+    ensureFolders();
+    watch_.watchFolder(respDir_);
 }
 
 HostIPC::~HostIPC() = default;
+
+void HostIPC::ensureFolders() const {
+    platform::ensurePrivateDir(base_);
+    platform::ensurePrivateDir(reqDir_);
+    platform::ensurePrivateDir(respDir_);
+}
 
 std::unique_ptr<HostIPC> HostIPC::fromSettings() {
     return std::make_unique<HostIPC>(setting("talvor-ipc-timeout-ms", RESPONSE_TIMEOUT_MS),
@@ -148,25 +160,56 @@ void HostIPC::startProcessorThread(Dispatcher dispatch) {
     if (processor_.joinable()) throw platform::Exception("IPC processor already started");
     removeStaleFiles();
     dispatch_ = std::move(dispatch);
+    // The sender's watch becomes the processor's: a request that lands wakes
+    // it, the poll stays the fallback.
+    watch_.unwatchAll();
+    watch_.watchFolder(reqDir_);
+    watch_.arm();
     processor_ = std::jthread([this](std::stop_token stop) {
         ::pthread_setname_np(::pthread_self(), "IPC-Processor");
         processorLoop(stop);
     });
+    std::lock_guard guard(serving_.mutex);
+    serving_.stop = processor_.get_stop_source();
     Utils::log(std::string(Utils::CHECK) + " IPC Processor thread started");
 }
 
 void HostIPC::processorLoop(std::stop_token stop) {
-    // A request that lands wakes the processor; the poll stays the fallback.
-    platform::FileWatch arrivals;
-    arrivals.watchFolder(reqDir_);
-    std::stop_callback wake(stop, [&arrivals] { arrivals.interrupt(); });
+    std::stop_callback wake(stop, [this] { watch_.interrupt(); });
     while (!stop.stop_requested()) {
         try {
-            if (!processNextRequest()) arrivals.wait(pollSleep_);
+            // A quiet spell re-arms the watch: the folder may have been made
+            // anew meanwhile.
+            if (!processNextRequest() && !watch_.wait(pollSleep_)) watch_.arm();
         } catch (...) {
             Utils::log("IPC Processor error: " + platform::messageOf(std::current_exception()));
             sleepQuietly(stop, pollSleep_);
         }
+    }
+    std::lock_guard guard(serving_.mutex);
+    serving_.stopped = true;
+    serving_.stoppedOrDone.notify_all();
+}
+
+void HostIPC::stopServing() {
+    if (!processor_.joinable()) return;
+    processor_.request_stop();
+    processor_.join();
+}
+
+void HostIPC::stopServing(std::chrono::milliseconds grace) {
+    std::unique_lock lock(serving_.mutex);
+    if (!serving_.stop) return;
+    serving_.stop->request_stop();
+    if (serving_.stoppedOrDone.wait_for(lock, grace, [this] { return serving_.stopped; })) return;
+    serving_.handedBack = true;
+    if (!serving_.claimed) return;
+    const fs::path work = reqDir_ / (*serving_.claimed + ".work");
+    const fs::path req = reqDir_ / (*serving_.claimed + ".req");
+    if (::rename(work.c_str(), req.c_str()) == 0) {
+        Utils::log("IPC request " + *serving_.claimed + " handed back unanswered");
+    } else {
+        Utils::log("Warning: could not hand back request file: " + reason(work, errno));
     }
 }
 
@@ -176,22 +219,37 @@ bool HostIPC::processNextRequest() {
     std::string name = pending.front().filename().string();
     std::string id = name.substr(0, name.size() - 4);
     fs::path work = reqDir_ / (id + ".work");
-    if (::rename(pending.front().c_str(), work.c_str()) != 0) {
-        Utils::log("Warning: could not lock request file: " + reason(pending.front(), errno));
-        return true;
+    std::string request;
+    {
+        // Claimed and read whole, or not at all, for whoever stops the
+        // processor meanwhile.
+        std::lock_guard guard(serving_.mutex);
+        if (serving_.handedBack) return false;
+        if (::rename(pending.front().c_str(), work.c_str()) != 0) {
+            Utils::log("Warning: could not lock request file: " + reason(pending.front(), errno));
+            return true;
+        }
+        std::optional<std::string> text = readOwnFile(work);
+        if (!text) throw platform::Exception("not a private file: " + work.string());
+        request = std::move(*text);
+        serving_.claimed = id;
     }
-    std::optional<std::string> request = readOwnFile(work);
-    if (!request) throw platform::Exception("not a private file: " + work.string());
-    Utils::log("IPC request " + id + ": " + std::string(head(*request, 100)));
+    Utils::log("IPC request " + id + ": " + std::string(head(request, 100)));
 
     std::string reply;
     try {
-        reply = dispatch_(*request);
+        reply = dispatch_(request);
     } catch (...) {
         std::string message = platform::messageOf(std::current_exception());
         Utils::log("Error processing IPC request " + id + ": " + message);
         reply = errorReply(message);
     }
+    std::lock_guard guard(serving_.mutex);
+    if (serving_.handedBack) return true;  // the next primary serves it
+    struct Unclaim {
+        Serving& serving;
+        ~Unclaim() { serving.claimed.reset(); }
+    } unclaim{serving_};
     writeResponse(id, reply);
     Utils::log("IPC response " + id + " written");
     if (::unlink(work.c_str()) != 0 && errno != ENOENT)
@@ -234,7 +292,7 @@ void HostIPC::writeRequest(const std::string& id, const std::string& request) {
 
 void HostIPC::writeResponse(const std::string& id, const std::string& reply) { publish(respDir_, id, ".resp", reply); }
 
-std::optional<std::string> HostIPC::takeReply(const std::string& id) const {
+std::optional<std::string> HostIPC::readReply(const std::string& id) const {
     fs::path resp = respDir_ / (id + ".resp");
     struct stat st{};
     if (::lstat(resp.c_str(), &st) != 0) {
@@ -242,41 +300,47 @@ std::optional<std::string> HostIPC::takeReply(const std::string& id) const {
         throw platform::Exception("cannot inspect " + reason(resp, errno));
     }
     if (!isOwnRegular(st)) return std::nullopt;
-    std::optional<std::string> reply = readOwnFile(resp);
-    if (reply && ::unlink(resp.c_str()) != 0 && errno != ENOENT)
-        throw platform::Exception("cannot delete " + reason(resp, errno));
-    return reply;
+    return readOwnFile(resp);
+}
+
+void HostIPC::checkSender() const {
+    if (processor_.joinable()) throw platform::Exception("a primary's IPC does not forward");
 }
 
 std::optional<std::string> HostIPC::awaitReply(const std::string& id, const Takeover* takeover) {
     checkId(id);
+    checkSender();
     // Watches first, then looks: nothing that lands in between is missed.
-    platform::FileWatch watch;
-    watch.watchFolder(respDir_);
-    if (takeover) watch.watchFile(takeover->lockFile);
+    watch_.arm();
     const fs::path req = reqDir_ / (id + ".req");
     const auto deadline = std::chrono::steady_clock::now() + responseTimeout_;
     for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
-        if (std::optional<std::string> reply = takeReply(id)) return reply;
+        if (std::optional<std::string> reply = readReply(id)) return reply;
         if (takeover && takeover->tryLock()) {
             // The primary has gone, so it claims nothing more: an unclaimed
             // request is ours, and a claimed one has its reply here by now.
             if (::unlink(req.c_str()) == 0) return std::nullopt;
-            if (std::optional<std::string> reply = takeReply(id)) return reply;
+            if (std::optional<std::string> reply = readReply(id)) return reply;
             throw platform::Exception("Forwarded request id=" + id + " was claimed by a primary that ended without a reply");
         }
-        watch.wait(std::chrono::duration_cast<std::chrono::milliseconds>(
+        watch_.wait(std::chrono::duration_cast<std::chrono::milliseconds>(
             std::min<std::chrono::steady_clock::duration>(pollSleep_, deadline - now)));
     }
     // Withdraw the request so it is not carried out after the caller gave up;
     // if the primary claimed it meanwhile, its reply may just have arrived.
     if (::unlink(req.c_str()) != 0) {
-        if (std::optional<std::string> reply = takeReply(id)) return reply;
+        if (std::optional<std::string> reply = readReply(id)) return reply;
     }
     throw platform::Exception("IPC timeout waiting for response id=" + id);
 }
 
-std::string HostIPC::waitForResponse(const std::string& id) { return *awaitReply(id, nullptr); }
+std::string HostIPC::waitForResponse(const std::string& id) {
+    Disarm disarm{watch_};
+    std::string reply = *awaitReply(id, nullptr);
+    const fs::path resp = respDir_ / (id + ".resp");
+    if (::unlink(resp.c_str()) != 0 && errno != ENOENT) throw platform::Exception("cannot delete " + reason(resp, errno));
+    return reply;
+}
 
 std::string HostIPC::sendAndWait(const std::string& request) {
     std::string id = newRequestId();
@@ -284,11 +348,25 @@ std::string HostIPC::sendAndWait(const std::string& request) {
     return waitForResponse(id);
 }
 
-std::optional<std::string> HostIPC::forward(const std::string& request, const Takeover& takeover) {
-    if (takeover.tryLock()) return std::nullopt;
+bool HostIPC::forward(const std::string& request, const Takeover& takeover, const Delivery& deliver) {
+    checkSender();
+    if (takeover.tryLock()) return false;
+    ensureFolders();
+    if (watchedLock_ != takeover.lockFile) {
+        watch_.watchFile(takeover.lockFile);
+        watchedLock_ = takeover.lockFile;
+    }
     const std::string id = newRequestId();
     writeRequest(id, request);
-    return awaitReply(id, &takeover);
+    Disarm disarm{watch_};
+    std::optional<std::string> reply = awaitReply(id, &takeover);
+    if (!reply) return false;
+    deliver(*reply);
+    // Only now: the page waits for nothing of this.
+    const fs::path resp = respDir_ / (id + ".resp");
+    if (::unlink(resp.c_str()) != 0 && errno != ENOENT)
+        Utils::log("Warning: could not delete reply file: " + reason(resp, errno));
+    return true;
 }
 
 std::string HostIPC::newRequestId() { return platform::random::uuid(); }

@@ -192,21 +192,15 @@ std::mutex& dispatchLock() {
     return lock;
 }
 
-// The primary serves what secondaries hand over; the processor stops when
-// the returned object goes.
-std::unique_ptr<HostIPC> startForwardedRequestProcessor(TalvorHostExtension& host) {
-    std::unique_ptr<HostIPC> ipc = HostIPC::fromSettings();
+// The primary serves what secondaries hand over, until it lets go of the
+// lock: a termination signal first lets the processor finish or hand back
+// the request it serves.
+void startForwardedRequestProcessor(std::unique_ptr<HostIPC>& ipc, TalvorHostExtension& host, CacheManager& caches) {
+    if (!ipc) ipc = HostIPC::fromSettings();
     ipc->startProcessorThread(
         [&host](const std::string& request) { return TalvorHostExtension::process(host, request); });
+    caches.onTermination([served = ipc.get()] { served->stopServing(HostIPC::STOP_GRACE_MS); });
     Utils::log(std::string(Utils::CHECK) + " IPC mode enabled for primary");
-    return ipc;
-}
-
-// A secondary hands every request to the primary and waits for its reply;
-// nothing when the primary has gone and this process took its place.
-std::optional<std::string> forwardToPrimary(const std::string& message, CacheManager& caches) {
-    std::unique_ptr<HostIPC> ipc = HostIPC::fromSettings();
-    return ipc->forward(message, {CacheManager::lockFile(), [&caches] { return caches.acquireLock(); }});
 }
 
 }  // namespace
@@ -362,42 +356,52 @@ int TalvorHostExtension::main(int argc, const char* const* argv) {
         std::fprintf(stderr, "%s\n", text.c_str());
         return 1;
     }
+    // One exchange for the process's life: a secondary's forwarding, then
+    // the processor once it is the primary.
     std::unique_ptr<HostIPC> ipc;  // goes before the host it serves
     try {
         Utils::log("Entering message loop, waiting for input...");
-        if (primary) ipc = startForwardedRequestProcessor(*host);
+        if (primary) startForwardedRequestProcessor(ipc, *host, caches);
+        const HostIPC::Takeover takeover{CacheManager::lockFile(), [&caches] { return caches.acquireLock(); }};
+        const auto send = [](const std::string& reply) { Utils::sendMessage(reply); };
         for (;;) {
             Utils::log("Waiting to read message from STDIN...");
             const std::string message = Utils::readMessage(STDIN_FILENO);
             Utils::log("Host received " + message);
-            std::optional<std::string> reply;
-            if (!primary) {
-                bool failed = false;
-                try {
-                    reply = forwardToPrimary(message, caches);
-                } catch (...) {
-                    Utils::log("IPC error: " + platform::messageOf(std::current_exception()));
-                    failed = true;
-                }
-                // The primary has gone and this instance holds the lock now:
-                // it serves its own requests and those of the others.
-                if (caches.holdsLock()) {
-                    primary = true;
-                    ipc = startForwardedRequestProcessor(*host);
-                }
-                if (failed) {
-                    Utils::sendMessage(REPLY_IPC_ERROR);
-                    continue;
-                }
+            if (primary) {
+                Utils::sendMessage(process(*host, message));
+                continue;
             }
-            if (!reply) reply = process(*host, message);
-            Utils::sendMessage(*reply);
+            bool delivered = false, failed = false;
+            try {
+                if (!ipc) ipc = HostIPC::fromSettings();
+                delivered = ipc->forward(message, takeover, send);
+            } catch (...) {
+                Utils::log("IPC error: " + platform::messageOf(std::current_exception()));
+                failed = true;
+            }
+            if (failed) {
+                Utils::sendMessage(REPLY_IPC_ERROR);
+            } else if (!delivered) {
+                Utils::sendMessage(process(*host, message));
+            }
+            // The primary has gone and this instance holds the lock now: it
+            // serves the others' requests too, once its own reply is out.
+            if (caches.holdsLock()) {
+                primary = true;
+                startForwardedRequestProcessor(ipc, *host, caches);
+            }
         }
     } catch (const BlockedCommunicationException&) {
         Utils::log("Blocked communication");
     } catch (...) {
         Utils::log("Error : " + platform::messageOf(std::current_exception()));
     }
+    // The request being served is finished, then the lock goes at once, so
+    // that a secondary takes over before the rest of this process is undone.
+    if (ipc) ipc->stopServing();
+    caches.onTermination({});
+    caches.release();
     return 0;
 }
 
