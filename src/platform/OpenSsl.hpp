@@ -95,7 +95,24 @@ std::vector<std::uint8_t> encode(const T* value, Encode i2d, std::string_view fu
 // The text of an ASN.1 string type as UTF-8; empty when it cannot be converted.
 std::string utf8Of(const ASN1_STRING* s);
 
-// Loads the "default" and "legacy" providers once (DES/RC2/RC4/Blowfish files).
+// Called first by a program's main (and by ensureProviders): a program that
+// carries its own libcrypto reads no OpenSSL configuration file, since one
+// that loads provider modules or engines would bring the system's shared
+// libcrypto in beside it. Other programs keep the system's configuration.
+void initialize();
+// Loads the "default" provider once: every algorithm but the legacy ones.
 void ensureProviders();
+// Loads the "legacy" provider once beside it, for what only it has (DES,
+// RC2, RC4, Blowfish, PBKDF1: old PKCS#12 files and the crypters of those
+// ciphers); nothing else asks for it. A program linked with its own copy of
+// libcrypto (the host outside sanitizer builds) refuses with
+// platform::Exception instead: the provider module links the system's
+// shared libcrypto and would load it as a second copy.
+void ensureLegacyProvider();
+// After an OpenSSL call failed: when it failed for an algorithm that no
+// loaded provider has and the legacy one is not loaded yet, loads it (as
+// ensureLegacyProvider, refusal included), clears the error queue and
+// returns true: the caller tries once more. False otherwise.
+bool loadLegacyForUnsupported();
 
 }  // namespace platform::ossl

@@ -85,7 +85,7 @@ std::string decryptLegacy(std::string_view passPhrase, std::string_view body) {
     const auto d = data.bytes();
     if (d.size() < LEGACY_SALT + DES_BLOCK || (d.size() - LEGACY_SALT) % DES_BLOCK != 0)
         throw DecryptionError("Encrypted text is not a salt and whole DES blocks");
-    ossl::ensureProviders();  // DES is in the legacy provider
+    ossl::ensureLegacyProvider();  // DES
     const Secret keyIv = pbkdf1Md5(passPhrase, d.first(LEGACY_SALT));
     ossl::EvpCipherCtxPtr ctx(ossl::check(EVP_CIPHER_CTX_new(), "EVP_CIPHER_CTX_new"));
     std::unique_ptr<EVP_CIPHER, ossl::Deleter<EVP_CIPHER_free>> des(

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 
 #include "platform/X509Certificate.hpp"
 #include "platform/codec/Base64.hpp"
@@ -198,4 +199,46 @@ TEST_F(NssStore, UnknownSerialsAndKeylessCertificatesAnswerTheLookupsReason) {
                                     {"contentBase64", "QQ=="},
                                     {"id_operation", "9"}});
     EXPECT_EQ(keyless, json({{"success", false}, {"message", KEY_INACCESSIBLE}, {"id_operation", "9"}}));
+}
+
+// The host's libcrypto is the one it started with (its own copy outside the
+// sanitizer builds, else the system's library): listing and signing bring in
+// no provider module, and a configuration that activates the legacy
+// provider brings in no second libcrypto.
+TEST_F(NssStore, AHostThatListedAndSignedHoldsOneLibcrypto) {
+    testenv::writeFile(runtime / "legacy.cnf",
+                       "openssl_conf = init\n[init]\nproviders = providers\n[providers]\ndefault = on\n"
+                       "legacy = on\n[on]\nactivate = 1\n");
+    for (const bool legacyConfig : {false, true}) {
+        HostProcess::Options o = options();
+        if (legacyConfig) o.env["OPENSSL_CONF"] = (runtime / "legacy.cnf").string();
+        HostProcess host(o);
+        // The file names of the mapped libcrypto libraries and provider modules.
+        const auto mapped = [&host](bool modules) {
+            std::set<std::string> files;
+            std::istringstream maps(testenv::readFile("/proc/" + std::to_string(host.pid()) + "/maps"));
+            for (std::string line; std::getline(maps, line);) {
+                const auto slash = line.find('/');
+                if (slash == std::string::npos) continue;
+                const fs::path file = line.substr(slash);
+                if (modules ? file.parent_path().filename() == "ossl-modules"
+                            : file.filename().string().starts_with("libcrypto.so"))
+                    files.insert(file.filename().string());
+            }
+            return files;
+        };
+        ASSERT_EQ(ask(host, {{"operation", "version"}})["success"], true);
+        const bool builtIn = mapped(false).empty();
+        EXPECT_EQ(ask(host, {{"operation", "listcerts"}})["success"], true);
+        const json signed_ = ask(host, {{"operation", "sign"},
+                                        {"serial", serialOf(testenv::icpPki() / "person-a1.pem")},
+                                        {"contentBase64", "QQ=="}});
+        EXPECT_EQ(signed_["success"], true) << signed_.dump();
+        EXPECT_EQ(mapped(false).size() + (builtIn ? 1 : 0), 1u) << "legacy configuration: " << legacyConfig;
+        if (!legacyConfig) {
+            EXPECT_EQ(mapped(true), std::set<std::string>{});
+        }
+        host.closeInput();
+        EXPECT_EQ(host.wait(), 0);
+    }
 }

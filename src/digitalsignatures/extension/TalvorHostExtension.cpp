@@ -310,6 +310,7 @@ std::string TalvorHostExtension::process(TalvorHostExtension& host, const std::s
 }
 
 int TalvorHostExtension::main(int argc, const char* const* argv) {
+    platform::ossl::initialize();
     // A gone browser shows as a failed write and then the end of input.
     std::signal(SIGPIPE, SIG_IGN);
     platform::SystemProperties::loadArguments(argc, argv);

@@ -56,10 +56,13 @@ struct CipherDeleter {
 
 // Fetched once: a fetch walks the providers and costs more than a small
 // encryption.
-const EVP_CIPHER* fetched(const char* name) {
+enum class Provider { Default, Legacy };
+
+const EVP_CIPHER* fetched(const char* name, Provider provider = Provider::Default) {
     // The providers first, so that the cache goes at exit while they are
     // still loaded.
     ossl::ensureProviders();
+    if (provider == Provider::Legacy) ossl::ensureLegacyProvider();
     static std::mutex lock;
     static std::vector<std::pair<std::string, std::unique_ptr<EVP_CIPHER, CipherDeleter>>> cache;
     std::lock_guard guard(lock);
@@ -83,16 +86,16 @@ std::pair<const EVP_CIPHER*, std::span<const std::uint8_t>> select(const Row& ro
             throw InvalidKeyError("Invalid AES key length: " + std::to_string(n) + " bytes");
         case Family::DES:
             if (n < 8) throw InvalidKeyError("Wrong key size");
-            return {fetched("DES-ECB"), key.first(8)};
+            return {fetched("DES-ECB", Provider::Legacy), key.first(8)};
         case Family::DESEDE:
             if (n < 24) throw InvalidKeyError("Invalid key length: " + std::to_string(n) + " bytes");
             return {fetched("DES-EDE3-ECB"), key.first(24)};
         case Family::BLOWFISH:
             if (n < 4 || n > 56) throw InvalidKeyError("Key length must be between 32 and 448 bits");
-            return {fetched("BF-ECB"), key};
+            return {fetched("BF-ECB", Provider::Legacy), key};
         case Family::RC4:
             if (n < 5 || n > 128) throw InvalidKeyError("Key length must be between 40 and 1024 bit");
-            return {fetched("RC4"), key};
+            return {fetched("RC4", Provider::Legacy), key};
     }
     throw noCipher(row.name);
 }

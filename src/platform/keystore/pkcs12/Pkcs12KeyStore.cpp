@@ -241,6 +241,9 @@ void Pkcs12KeyStore::loadFrom(std::istream& in, const Secret* password) {
                 if (safe->d.encrypted != nullptr && safe->d.encrypted->enc_data != nullptr)
                     checkIterations(safe->d.encrypted->enc_data->algorithm, "cert PBE");
                 bags.reset(PKCS12_unpack_p7encdata(safe, pass->text, pass->length));
+                // Older files encrypt with RC2 or RC4.
+                if (!bags && ossl::loadLegacyForUnsupported())
+                    bags.reset(PKCS12_unpack_p7encdata(safe, pass->text, pass->length));
                 break;
             default:
                 continue;
@@ -393,6 +396,7 @@ Secret Pkcs12KeyStore::recoverKey(const Entry& entry, const Secret& password) co
     checkIterations(algorithm, "key PBE");
     Pass pass = Pass::of(password);
     Pkcs8Ptr info(PKCS8_decrypt(sealed.get(), pass.text, pass.length));
+    if (!info && ossl::loadLegacyForUnsupported()) info.reset(PKCS8_decrypt(sealed.get(), pass.text, pass.length));
     if (!info && password.empty()) info.reset(PKCS8_decrypt(sealed.get(), nullptr, 0));
     ERR_clear_error();
     if (!info) throw KeyStoreError("Get Key failed: the password does not unlock the key of " + entry.alias);

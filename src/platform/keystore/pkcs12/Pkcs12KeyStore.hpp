@@ -10,8 +10,8 @@ namespace platform::keystore {
 // (2.16.840.1.113894.746875.1.1); other certificates only complete chains.
 // Each key has its own password beside the store password. Written with
 // OpenSSL's defaults (AES-256 and PBKDF2, a SHA-256 MAC); old files (RC2,
-// 3DES) are read through the legacy provider. Secret keys are not kept.
-// A key the file held in clear (a keyBag) is written shrouded under the
+// RC4, DES) load the legacy provider when they are met. Secret keys are not
+// kept. A key the file held in clear (a keyBag) is written shrouded under the
 // store password. Iteration counts beyond the JDK's limit (5,000,000) are
 // refused before anything is derived with them: the MAC's and the encrypted
 // certificates' at loading, a key's when it is asked for.
