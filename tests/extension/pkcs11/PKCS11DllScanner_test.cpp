@@ -48,6 +48,40 @@ TEST_F(ScannerTest, ListsSoFilesWithoutEnteringLinkedFolders) {
                              (root / "vendor" / "deep" / "Token.SO").string()}));
 }
 
+// Libraries found by their symbols however they are indexed: the GNU hash
+// table (the default), the older SysV one, or none.
+TEST(Validator, FindsTheEntryPointThroughEitherHashTableOrNone) {
+    testenv::TempDir dir;
+    const auto build = [&](const std::string& name, const std::string& code, const std::string& flags) {
+        const fs::path out = dir / name;
+        auto r = testenv::run("printf '" + code + "' | cc -shared -fPIC -x c - " + flags + " -o " + out.string());
+        EXPECT_EQ(r.status, 0) << r.output;
+        return out.string();
+    };
+    const std::string module = "int C_GetFunctionList(void*p){return p!=0;}";
+    const std::string nohash = build("nohash.so", module, "-Wl,--hash-style=sysv");
+    ASSERT_EQ(testenv::run("objcopy --remove-section=.hash " + nohash).status, 0);
+    // Many exports, so that the entry point sits in a long hash chain.
+    std::string many;
+    for (int i = 0; i < 3000; ++i) many += "int f" + std::to_string(i) + "(void){return " + std::to_string(i) + ";}";
+    const std::string truncated = (dir / "truncated.so").string();
+    ASSERT_EQ(testenv::run(std::string("head -c 4096 ") + testenv::SoftHsm::SYSTEM_MODULE + " > " + truncated).status, 0);
+    struct Case {
+        std::string path;
+        bool valid;
+    } cases[] = {
+        {build("gnu.so", module, "-Wl,--hash-style=gnu"), true},
+        {build("sysv.so", module, "-Wl,--hash-style=sysv"), true},
+        {nohash, true},
+        {build("many.so", many + module, ""), true},
+        {build("many-sysv.so", many + module, "-Wl,--hash-style=sysv"), true},
+        {build("other.so", many, ""), false},
+        {build("data.so", "int C_GetFunctionList = 1;", ""), false},
+        {truncated, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PKCS11DllValidator::isValidPKCS11Dll(c.path), c.valid) << c.path;
+}
+
 TEST_F(ScannerTest, AcceptsOnlyLibrariesThatDefineTheEntryPoint) {
     EXPECT_EQ(PKCS11DllScanner::detect({root.string()}),
               std::vector<std::string>{(root / "vendor" / "deep" / "Token.SO").string()});
