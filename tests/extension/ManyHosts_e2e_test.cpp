@@ -28,7 +28,7 @@ namespace {
 // A user's NSS database with an A1 certificate and its key, and the hosts a
 // browser starts on it, each logging into a folder of its own.
 struct Browser {
-    Browser() {
+    explicit Browser(int perHost) : each(perHost) {
         const fs::path db = home.path() / ".pki" / "nssdb";
         testenv::nssCreate(db);
         testenv::nssImportP12(db, set / "person-a1.p12");
@@ -66,11 +66,30 @@ struct Browser {
         return " && openssl dgst -sha256 -verify " + shellQuote((runtime / "pub.pem").string()) + " -signature " +
                shellQuote(name + ".sig") + " " + shellQuote(name + ".txt") + " >/dev/null";
     }
-    bool exchangeIsEmpty() const {
-        return fs::is_empty(runtime / "talvor-host-ipc" / "requests") &&
-               fs::is_empty(runtime / "talvor-host-ipc" / "responses");
+    // Hosts `from` on, each given `each` sign requests and its input closed:
+    // every reply comes once, in order, to its own caller, and verifies with
+    // openssl; then the hosts end and nothing is left in the exchange.
+    void expectEveryReplyOnce(const std::vector<std::unique_ptr<HostProcess>>& running, int from) const {
+        std::string verify = "true";
+        for (int h = from; h < static_cast<int>(running.size()); ++h) {
+            for (int k = 0; k < each; ++k) {
+                const auto reply = running[h]->receive(60s);
+                ASSERT_TRUE(reply) << "host " << h << " request " << k;
+                const auto parsed = nlohmann::json::parse(*reply);
+                ASSERT_EQ(parsed.value("success", false), true) << "host " << h << " request " << k << ": " << *reply;
+                EXPECT_EQ(parsed.value("id_operation", ""), operation(h, k)) << *reply;
+                verify += verification(parsed, h, k);
+            }
+            EXPECT_EQ(running[h]->wait(60s), 0) << "host " << h;
+            EXPECT_EQ(running[h]->pendingOutput(), "") << "host " << h;
+        }
+        const auto verified = testenv::run(verify);
+        EXPECT_EQ(verified.status, 0) << verified.output;
+        EXPECT_TRUE(fs::is_empty(runtime / "talvor-host-ipc" / "requests"));
+        EXPECT_TRUE(fs::is_empty(runtime / "talvor-host-ipc" / "responses"));
     }
 
+    const int each;  // requests per host
     testenv::TempDir runtime, home;
     const fs::path set = testenv::icpPki();
     const std::string serial =
@@ -80,8 +99,8 @@ struct Browser {
 }  // namespace
 
 TEST(ManyHosts, TwentyStartedAtOnceEachGetTheirOwnSignatures) {
-    Browser browser;
     constexpr int hosts = 20, each = 3;
+    Browser browser(each);
     std::vector<std::unique_ptr<HostProcess>> running;
     for (int h = 0; h < hosts; ++h) running.push_back(browser.start(h));
     for (int h = 0; h < hosts; ++h) {
@@ -89,30 +108,15 @@ TEST(ManyHosts, TwentyStartedAtOnceEachGetTheirOwnSignatures) {
         running[h]->closeInput();
     }
 
-    std::string verify = "true";
-    for (int h = 0; h < hosts; ++h) {
-        for (int k = 0; k < each; ++k) {
-            const auto reply = running[h]->receive(60s);
-            ASSERT_TRUE(reply) << "host " << h << " request " << k;
-            const auto parsed = nlohmann::json::parse(*reply);
-            ASSERT_EQ(parsed.value("success", false), true) << *reply;
-            EXPECT_EQ(parsed.value("id_operation", ""), Browser::operation(h, k)) << *reply;
-            verify += browser.verification(parsed, h, k);
-        }
-        EXPECT_EQ(running[h]->wait(60s), 0) << "host " << h;
-        EXPECT_EQ(running[h]->pendingOutput(), "") << "host " << h;
-    }
-    const auto verified = testenv::run(verify);
-    EXPECT_EQ(verified.status, 0) << verified.output;
-    EXPECT_TRUE(browser.exchangeIsEmpty());
+    browser.expectEveryReplyOnce(running, 0);
 }
 
 // The primary told to end while the others' requests stream in: it finishes
 // or hands back the one it serves before it lets go of the lock, so every
 // other host gets each of its replies, once, and none is an ipc_error.
 TEST(ManyHosts, APrimaryTerminatedMidStreamLosesNoForwardedRequest) {
-    Browser browser;
     constexpr int hosts = 20, each = 5;
+    Browser browser(each);
     std::vector<std::unique_ptr<HostProcess>> running;
     running.push_back(browser.start(0));
     running[0]->send(R"({"operation":"version"})");
@@ -134,20 +138,5 @@ TEST(ManyHosts, APrimaryTerminatedMidStreamLosesNoForwardedRequest) {
     running[0]->kill(SIGTERM);
     EXPECT_EQ(running[0]->wait(60s), 128 + SIGTERM);
 
-    std::string verify = "true";
-    for (int h = 1; h < hosts; ++h) {
-        for (int k = 0; k < each; ++k) {
-            const auto reply = running[h]->receive(60s);
-            ASSERT_TRUE(reply) << "host " << h << " request " << k;
-            const auto parsed = nlohmann::json::parse(*reply);
-            ASSERT_EQ(parsed.value("success", false), true) << "host " << h << " request " << k << ": " << *reply;
-            EXPECT_EQ(parsed.value("id_operation", ""), Browser::operation(h, k)) << *reply;
-            verify += browser.verification(parsed, h, k);
-        }
-        EXPECT_EQ(running[h]->wait(60s), 0) << "host " << h;
-        EXPECT_EQ(running[h]->pendingOutput(), "") << "host " << h;
-    }
-    const auto verified = testenv::run(verify);
-    EXPECT_EQ(verified.status, 0) << verified.output;
-    EXPECT_TRUE(browser.exchangeIsEmpty());
+    browser.expectEveryReplyOnce(running, 1);
 }

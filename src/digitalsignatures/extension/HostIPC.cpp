@@ -192,25 +192,32 @@ void HostIPC::processorLoop(std::stop_token stop) {
 }
 
 void HostIPC::stopServing() {
-    if (!processor_.joinable()) return;
     processor_.request_stop();
-    processor_.join();
+    std::lock_guard guard(joining_);
+    if (processor_.joinable()) processor_.join();
 }
 
 void HostIPC::stopServing(std::chrono::milliseconds grace) {
-    std::unique_lock lock(serving_.mutex);
-    if (!serving_.stop) return;
-    serving_.stop->request_stop();
-    if (serving_.stoppedOrDone.wait_for(lock, grace, [this] { return serving_.stopped; })) return;
-    serving_.handedBack = true;
-    if (!serving_.claimed) return;
-    const fs::path work = reqDir_ / (*serving_.claimed + ".work");
-    const fs::path req = reqDir_ / (*serving_.claimed + ".req");
-    if (::rename(work.c_str(), req.c_str()) == 0) {
-        Utils::log("IPC request " + *serving_.claimed + " handed back unanswered");
-    } else {
-        Utils::log("Warning: could not hand back request file: " + reason(work, errno));
+    {
+        std::unique_lock lock(serving_.mutex);
+        if (!serving_.stop) return;
+        serving_.stop->request_stop();
+        if (!serving_.stoppedOrDone.wait_for(lock, grace, [this] { return serving_.stopped; })) {
+            serving_.handedBack = true;
+            if (!serving_.claimed) return;
+            const fs::path work = reqDir_ / (*serving_.claimed + ".work");
+            const fs::path req = reqDir_ / (*serving_.claimed + ".req");
+            if (::rename(work.c_str(), req.c_str()) == 0) {
+                Utils::log("IPC request " + *serving_.claimed + " handed back unanswered");
+            } else {
+                Utils::log("Warning: could not hand back request file: " + reason(work, errno));
+            }
+            return;
+        }
     }
+    // Stopped: joined here unless stopServing() is joining it already.
+    std::unique_lock join(joining_, std::try_to_lock);
+    if (join && processor_.joinable()) processor_.join();
 }
 
 bool HostIPC::processNextRequest() {

@@ -53,11 +53,11 @@ public:
     // claims nothing more, finishes the request it serves and stops.
     void stopServing();
     // The same when the process is told to end, from any thread (also while
-    // stopServing() waits): a request whose dispatch
-    // has not returned within `grace` is handed back (renamed to .req again,
-    // its age kept, so the next primary serves it first) and its reply, if
-    // one still comes, is dropped. The processor may then still be inside
-    // the dispatcher: the process is to end, not to destroy this object.
+    // stopServing() waits): a request whose dispatch has not returned within
+    // `grace` is handed back (renamed to .req again, its age kept, so that
+    // the next primary serves it first) and its reply, if one still comes,
+    // is dropped. The processor may then still be inside the dispatcher:
+    // the process is to end, not to destroy this object.
     void stopServing(std::chrono::milliseconds grace);
 
     // How a waiting secondary finds that its primary has gone: the lock file
@@ -130,6 +130,7 @@ private:
         bool handedBack = false;               // no claim and no reply any more
         bool stopped = false;                  // the loop has ended
     } serving_;
+    std::mutex joining_;      // one thread joins the processor
     std::jthread processor_;  // last: stopped and joined before the rest goes
 };
 
