@@ -33,11 +33,12 @@ platform::X509CertificatePtr pemFile(const std::filesystem::path& path) {
 const std::string PERSON_SAN =
     "otherName:2.16.76.1.3.1;UTF8:15031980123456789090001234567800000001234567" "8SSP/SP";
 
-// Serial 0x1A2B (6699), valid until 2037-05-31 23:59:59 UTC.
+// Serial 0x1A2B (6699), valid until 2099-05-31 23:59:59 UTC: a fixed end, far
+// enough that the listing keeps it.
 const platform::X509CertificatePtr& serial1A2B() {
     static const auto cert = pemFile(testenv::icpRsaLeaf("serial-1a2b", "/C=BR/O=ICP-Brasil/CN=SERIAL HEX:12345678909",
                                                          PERSON_SAN, "2.16.76.1.2.1.1", "1A2B", "260101000000Z",
-                                                         "370531235959Z") /
+                                                         "20990531235959Z") /
                                      "serial-1a2b.pem");
     return cert;
 }
@@ -150,7 +151,7 @@ TEST_F(Listing, KeepsUnexpiredPersonAndCompanyCertificatesOnceEach) {
     EXPECT_EQ(hex.dump(), json({{"alias", "HEX"},
                                 {"issuer", "AC Teste"},
                                 {"cpf", "12345678909"},
-                                {"expires", "2037-05-31T20:59:59.000-0300"},
+                                {"expires", "2099-05-31T20:59:59.000-0300"},
                                 {"serial", "6699"},
                                 {"certBase64", platform::base64::encode(serial1A2B()->der(),
                                                                         platform::base64::Layout::Standard)}})

@@ -16,11 +16,13 @@
 #include "digitalsignatures/cert/impl/CRLCertificateVerifier.hpp"
 #include "digitalsignatures/sign/SignaturePolicyIdentifierAttribute.hpp"
 #include "digitalsignatures/sign/SigningCertificateAttribute.hpp"
+#include "platform/DateText.hpp"
 #include "platform/DerWriter.hpp"
 #include "platform/cms/SignedData.hpp"
 #include "platform/keys/SoftwarePrivateKey.hpp"
 #include "platform/tsp/TimeStampMessages.hpp"
 #include "support/IcpPki.hpp"
+#include "support/IntlGuard.hpp"
 #include "support/LoopbackHttpServer.hpp"
 #include "support/OpensslTs.hpp"
 #include "support/ParamNames.hpp"
@@ -47,10 +49,14 @@ platform::X509CertificatePtr pkiCert(const std::string& name) {
     return platform::X509Certificate::fromDer(testenv::icpDer(name));
 }
 
-// 2030-01-15 10:20:30 UTC, within the fixture certificates' validity.
-const platform::DateValue kWhen = platform::DateValue(std::chrono::milliseconds(1894702830000LL));
-// Before the fixture certificates were made.
-const platform::DateValue kBefore = platform::DateValue(std::chrono::milliseconds(1709658429000LL));
+// A signing time within the fixture certificates' validity, and one before
+// they were made, whenever the fixture was made.
+platform::DateValue signingTime() {
+    return std::chrono::floor<std::chrono::seconds>(pkiCert("person")->getNotBefore()) + std::chrono::hours(1);
+}
+platform::DateValue beforeTheFixture() {
+    return std::chrono::floor<std::chrono::seconds>(pkiCert("person")->getNotBefore()) - std::chrono::days(1);
+}
 
 // A CRL of the issuing CA, told apart by its lastUpdate.
 Bytes crlOf(int lastUpdateOffsetDays) {
@@ -97,7 +103,7 @@ protected:
 
     // One of our signers (the person's key) under a policy, with a stamp.
     Bytes ours(Policy policy, Stamp stamp = Stamp::None, const std::vector<Bytes>& crls = {},
-               platform::DateValue when = kWhen, const std::string& signer = "person") {
+               platform::DateValue when = signingTime(), const std::string& signer = "person") {
         const auto cert = pkiCert(signer);
         const platform::SoftwarePrivateKey key(pemKey(testenv::icpPki() / (signer + ".key")));
         cms::SignerSetup setup;
@@ -209,7 +215,7 @@ class P7sValidationTest : public P7sTest, public ::testing::WithParamInterface<V
 
 TEST_P(P7sValidationTest, ReportsEachSigner) {
     const auto& c = GetParam();
-    Bytes package = ours(c.policy, c.stamp, {}, c.early ? kBefore : kWhen);
+    Bytes package = ours(c.policy, c.stamp, {}, c.early ? beforeTheFixture() : signingTime());
     if (c.detached) {
         const auto view = cms::SignedDataView::read(package);
         cms::SignedDataBuilder builder;
@@ -234,7 +240,7 @@ TEST_P(P7sValidationTest, ReportsEachSigner) {
     ASSERT_TRUE(sig.getCertificate());
     EXPECT_EQ(sig.getCertificate()->getEncoded(), testenv::icpDer("person"));
     EXPECT_FALSE(sig.isCertificateRevoked());
-    EXPECT_EQ(sig.getSigningDate(), std::optional(c.early ? kBefore : kWhen));
+    EXPECT_EQ(sig.getSigningDate(), std::optional(c.early ? beforeTheFixture() : signingTime()));
     EXPECT_EQ(sig.getPolitica().has_value(), c.policy != Policy::None);
     if (c.stamp == Stamp::Token) {
         EXPECT_TRUE(sig.getTimestampCertificate());
@@ -289,7 +295,7 @@ TEST_F(P7sTest, SignerWithoutCertificateIsInvalidAndTheRestIsRead) {
     const auto& sig = result.getSignatures()[0];
     EXPECT_FALSE(sig.isValid());
     EXPECT_FALSE(sig.getCertificate());
-    EXPECT_EQ(sig.getSigningDate(), std::optional(kWhen));
+    EXPECT_EQ(sig.getSigningDate(), std::optional(signingTime()));
     EXPECT_TRUE(sig.getPolitica());
     EXPECT_FALSE(sig.getCertificateICPBrasilPF());
 }
@@ -309,7 +315,7 @@ TEST_F(P7sTest, ConsolePrograms) {
     const auto validate = program + " --anchors=" + (testenv::icpPki() / "root.pem").string();
     testenv::writeFile(dir / "a.p7s", textOf(ours(Policy::RB21)));
     testenv::writeFile(dir / "b.p7s", textOf(ours(Policy::RT21, Stamp::Garbage)));
-    testenv::writeFile(dir / "company.p7s", textOf(ours(Policy::None, Stamp::None, {}, kWhen, "company")));
+    testenv::writeFile(dir / "company.p7s", textOf(ours(Policy::None, Stamp::None, {}, signingTime(), "company")));
 
     auto r = testenv::run(merge + " --content=" + (dir / "content.bin").string() + " --signature=" +
                           (dir / "a.p7s").string() + " --signature=" + (dir / "b.p7s").string() +
@@ -319,7 +325,14 @@ TEST_F(P7sTest, ConsolePrograms) {
 
     r = testenv::run(validate + " --signature=" + (dir / "m.p7s").string() + " 2>/dev/null");
     EXPECT_EQ(r.status, 1);  // the AD-RT signer's token does not count
-    EXPECT_EQ(r.output, testenv::readFile(testenv::fixturesDir() / "p7s" / "report.txt"));
+    std::string report = testenv::readFile(testenv::fixturesDir() / "p7s" / "report.txt");
+    {
+        const testenv::ZoneGuard utc("UTC");
+        const std::string placeholder = "@SIGNING_TIME@";
+        for (auto at = report.find(placeholder); at != std::string::npos; at = report.find(placeholder, at))
+            report.replace(at, placeholder.size(), platform::defaultDateText(signingTime()));
+    }
+    EXPECT_EQ(r.output, report);
 
     r = testenv::run(validate + " --signature=" + (dir / "a.p7s").string() + " 2>&1");
     EXPECT_EQ(r.status, 0) << r.output;
@@ -370,7 +383,7 @@ TEST_F(P7sTest, RevocationCheckedWithTheCrlVerifier) {
         const platform::SoftwarePrivateKey key(pemKey(set / (name + ".key")));
         cms::SignerSetup setup;
         setup.certificate = cert;
-        setup.signingTime = kWhen;
+        setup.signingTime = signingTime();
         setup.signedAttributes = policyAttributes(Policy::RB21);
         setup.signedAttributes.push_back(SigningCertificateAttribute::getSigningCertificateV24CADESAttribute(*cert));
         cms::SignedDataBuilder builder;
@@ -476,7 +489,7 @@ TEST_F(P7sTest, ForgeriesAreRefusedAndTheGenuinePackagePasses) {
         const platform::SoftwarePrivateKey key(pemKey(s.key));
         cms::SignerSetup setup;
         setup.certificate = s.named;
-        setup.signingTime = kWhen;
+        setup.signingTime = signingTime();
         setup.signedAttributes = {s.policy,
                                   SigningCertificateAttribute::getSigningCertificateV24CADESAttribute(*s.bound)};
         cms::SignedDataBuilder builder;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -476,7 +478,10 @@ TEST_F(CadesSigner, ASigningTimeFrom2050ReadsAsGeneralizedTime) {
     ASSERT_TRUE(entry);
     platform::cms::SignerSetup setup;
     setup.certificate = entry->getChain()->front();
-    setup.signingTime = platform::DateValue(std::chrono::milliseconds(2'556'143'999'000));  // 2050-12-31
+    // 2050-12-31, or the day after the certificate ends when that is later.
+    setup.signingTime = std::max<platform::DateValue>(platform::DateValue(std::chrono::milliseconds(2'556'143'999'000)),
+                                 std::chrono::floor<std::chrono::seconds>(setup.certificate->getNotAfter()) +
+                                     std::chrono::days(1));
     platform::cms::SignedDataBuilder builder;
     builder.setContent(bytesOf(content));
     builder.addSigner(setup, *entry->getValue());

@@ -28,8 +28,6 @@ std::string textOf(const Bytes& b) { return {b.begin(), b.end()}; }
 platform::DateValue at(std::int64_t seconds) {
     return platform::DateValue(std::chrono::milliseconds(seconds * 1000));
 }
-// 2030-01-15 10:20:30 UTC, within the fixture certificates' validity.
-const platform::DateValue kWhen = at(1894702830);
 
 class TwoStepTest : public ::testing::Test {
 protected:
@@ -58,13 +56,15 @@ protected:
     std::shared_ptr<PKCS7SignatureParameters> parameters = std::make_shared<PKCS7SignatureParameters>();
     BouncyCastlePKCS7Signer signer{parameters};
     platform::X509CertificatePtr person = platform::X509Certificate::fromDer(testenv::icpDer("person"));
+    // A signing time within the certificate's validity, whenever the fixture was made.
+    const platform::DateValue when = std::chrono::floor<std::chrono::seconds>(person->getNotBefore()) + std::chrono::hours(1);
     testenv::TempDir dir;
     const Bytes content = bytesOf(std::string("conteudo assinado em dois passos\n\x00\xff", 36));
 };
 
 TEST_F(TwoStepTest, ExternalSha512SignatureMakesAPackageOpensslVerifies) {
-    const Bytes toSign = signer.getBytesToSign(kWhen, content, *person);
-    const Bytes package = signer.generateCMSPackage(kWhen, content, *person, externalSignature(toSign));
+    const Bytes toSign = signer.getBytesToSign(when, content, *person);
+    const Bytes package = signer.generateCMSPackage(when, content, *person, externalSignature(toSign));
     ASSERT_EQ(opensslVerify(package), 0);
     EXPECT_EQ(testenv::readFile(dir / "out.bin"), textOf(content));
     EXPECT_TRUE(signer.verify(content, package));
@@ -83,21 +83,21 @@ TEST_F(TwoStepTest, ExternalSha512SignatureMakesAPackageOpensslVerifies) {
 }
 
 TEST_F(TwoStepTest, Sha256SignatureIsWrittenAndRefused) {
-    const Bytes toSign = signer.getBytesToSign(kWhen, content, *person);
-    const Bytes package = signer.generateCMSPackage(kWhen, content, *person, externalSignature(toSign, "sha256"));
+    const Bytes toSign = signer.getBytesToSign(when, content, *person);
+    const Bytes package = signer.generateCMSPackage(when, content, *person, externalSignature(toSign, "sha256"));
     EXPECT_NE(opensslVerify(package), 0);
     EXPECT_FALSE(signer.verify(content, package));
 }
 
 TEST_F(TwoStepTest, BytesToSignHoldTheFiveAttributes) {
-    const Bytes toSign = signer.getBytesToSign(kWhen, content, *person);
+    const Bytes toSign = signer.getBytesToSign(when, content, *person);
     ASSERT_EQ(toSign.front(), 0x31);
     const auto set = der::readSingle(toSign);
     EXPECT_EQ(set.elements().size(), 5u);
     EXPECT_EQ(cms::octetStringValue(*cms::findAttributeValue(set, cms::oid::MessageDigest)),
               platform::digest(platform::DigestAlgorithm::SHA512, content));
     EXPECT_EQ(cms::findAttributeValue(set, cms::oid::SigningTime)->raw()[0], der::tag::UtcTime);
-    EXPECT_EQ(cms::findAttributeValue(set, cms::oid::SigningTime)->time(), kWhen);
+    EXPECT_EQ(cms::findAttributeValue(set, cms::oid::SigningTime)->time(), when);
 
     // SigningCertificateV2 { { ESSCertIDv2 { {sha512}, hash, issuerSerial } } }
     const auto certId = cms::findAttributeValue(set, cms::oid::SigningCertificateV2)->elements().at(0).elements().at(0);
@@ -111,8 +111,8 @@ TEST_F(TwoStepTest, BytesToSignHoldTheFiveAttributes) {
     EXPECT_EQ(issuerSerial.at(1).raw()[0], der::tag::Integer);
 
     // The same date gives the same bytes; a second later only the signing time moves.
-    EXPECT_EQ(signer.getBytesToSign(kWhen, content, *person), toSign);
-    const Bytes later = signer.getBytesToSign(kWhen + std::chrono::seconds(1), content, *person);
+    EXPECT_EQ(signer.getBytesToSign(when, content, *person), toSign);
+    const Bytes later = signer.getBytesToSign(when + std::chrono::seconds(1), content, *person);
     ASSERT_EQ(later.size(), toSign.size());
     std::size_t differ = 0;
     for (std::size_t i = 0; i < later.size(); ++i) differ += later[i] != toSign[i] ? 1 : 0;
@@ -120,7 +120,7 @@ TEST_F(TwoStepTest, BytesToSignHoldTheFiveAttributes) {
 
     // cryptAlg plays no part.
     parameters->setCryptAlg(std::string(BouncyCastlePKCS7Signer::CMS_CRYPT_ALG_SHA256WITHRSA));
-    EXPECT_EQ(signer.getBytesToSign(kWhen, content, *person), toSign);
+    EXPECT_EQ(signer.getBytesToSign(when, content, *person), toSign);
 }
 
 TEST_F(TwoStepTest, PolicyFollowsTheTimeStampFlags) {
@@ -134,12 +134,12 @@ TEST_F(TwoStepTest, PolicyFollowsTheTimeStampFlags) {
                                            {true, true, "2.16.76.1.7.1.1.2.3"}}) {
         parameters->setUseTimestamp(c.useTimestamp);
         parameters->setUseTimestampForADRB(c.forAdrb);
-        const Bytes toSign = signer.getBytesToSign(kWhen, content, *person);
+        const Bytes toSign = signer.getBytesToSign(when, content, *person);
         const auto value = cms::findAttributeValue(der::readSingle(toSign), "1.2.840.113549.1.9.16.2.15");
         ASSERT_TRUE(value);
         EXPECT_EQ(value->elements().at(0).oid(), c.policy) << c.useTimestamp << c.forAdrb;
         // No token is asked for or attached.
-        const Bytes package = signer.generateCMSPackage(kWhen, content, *person, externalSignature(toSign));
+        const Bytes package = signer.generateCMSPackage(when, content, *person, externalSignature(toSign));
         EXPECT_FALSE(cms::SignedDataView::read(package).signerInfo(0).unsignedAttributes());
     }
 }
