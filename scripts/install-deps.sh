@@ -13,7 +13,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   softhsm2 opensc libnss3-tools xvfb xdotool x11-apps unzip python3 xauth
-  clang libclang-rt-14-dev openjdk-17-jdk-headless graphicsmagick pngcheck python3-stdnum
+  clang libclang-rt-14-dev openjdk-17-jdk-headless graphicsmagick pngcheck python3-stdnum faketime
 )
 
 SUDO=""

@@ -4,6 +4,9 @@
 #   tsan  the tests that start threads or a host process (ctest label
 #         "threads") on a ThreadSanitizer build; any report fails
 #   fuzz  each libFuzzer target (fuzz/) for a bounded time; a crash fails
+#   clock (only when named) the unit and interop tests of a release build
+#         with the clock moved to TALVOR_CLOCK (default 2030-06-01) by
+#         faketime: nothing may pass only today
 # TALVOR_SUITES="asan" runs only some; arguments go to the asan run's ctest.
 # Each suite runs even when an earlier one failed; the exit status says
 # whether all passed.
@@ -46,6 +49,17 @@ for suite in $suites; do
       dir="$(bash "$root/scripts/build.sh" fuzz)"
       if ! (cd "$dir" && ctest --output-on-failure -j "$jobs" -L fuzz); then
         failed+=(fuzz)
+      fi
+      ;;
+    clock)
+      dir="$(bash "$root/scripts/build.sh" release)"
+      days=$(( ($(date -u -d "${TALVOR_CLOCK:-2030-06-01}" +%s) - $(date -u +%s)) / 86400 ))
+      # An offset rather than a start time, so every process a test starts
+      # reads the same clock. The host's stale-file test compares the
+      # kernel's file times, which faketime does not move, with the clock.
+      if ! (cd "$dir" && FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$(printf '%+dd' "$days")" \
+              ctest --output-on-failure -j "$jobs" -L 'unit|interop' -E '^HostIPCTest.StartingPrimaryRemovesStaleFiles$'); then
+        failed+=(clock)
       fi
       ;;
     *)
