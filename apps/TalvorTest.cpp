@@ -55,7 +55,7 @@ constexpr std::string_view USAGE =
     "  createCert: --ca-keystore=FILE.p12 --ca-alias=NAME --person-keystore=FILE.p12 --person-alias=NAME\n"
     "      --person-cert=FILE.der\n"
     "  testICPBrasil: --person-cert=FILE.der\n"
-    "  validatePKCS7: --work-dir=DIR --document=NAME --signature=FILE.p7s\n"
+    "  validatePKCS7: --work-dir=DIR --document=NAME --signature=FILE.p7s [--anchors=CAS.pem]\n"
     "passwords: --keystore-password-file=PATH and --request-keystore-password-file=PATH (signFile),\n"
     "  --ca-password-file=PATH (createCA, createCert), --person-password-file=PATH (createCert); each may come\n"
     "  from TALVOR_KEYSTORE_PASSWORD, TALVOR_REQUEST_KEYSTORE_PASSWORD, TALVOR_CA_PASSWORD, TALVOR_PERSON_PASSWORD";
