@@ -32,13 +32,15 @@ SignedDataView SignedDataView::read(std::span<const std::uint8_t> contentInfo) {
     const der::Element ci = der::readSingle(contentInfo, der::Rules::Ber);
     if (!ci.isSequence()) throw CmsError("a ContentInfo is not a SEQUENCE");
     auto r = ci.reader();
-    if (r.next().oid() != oid::SignedData) throw CmsError("the ContentInfo does not hold a SignedData");
+    const der::Element type = r.next();
+    if (type.oid() != oid::SignedData) throw CmsError("the ContentInfo does not hold a SignedData");
     const der::Element wrapped = r.next();
     if (!wrapped.isContext(0) || !r.atEnd()) throw CmsError("the ContentInfo has no [0] content");
     const der::Element sd = wrapped.inner();
     if (!sd.isSequence()) throw CmsError("a SignedData is not a SEQUENCE");
 
     SignedDataView v;
+    v.contentInfoType_ = type.raw();
     auto s = sd.reader();
     const der::Element version = s.next();
     if (!version.isUniversal(der::tag::Integer) || version.content().size() != 1)
@@ -51,7 +53,9 @@ SignedDataView SignedDataView::read(std::span<const std::uint8_t> contentInfo) {
     const der::Element encap = s.next();
     if (!encap.isSequence()) throw CmsError("SignedData encapContentInfo is not a SEQUENCE");
     auto e = encap.reader();
-    v.contentType_ = e.next().oid();
+    const der::Element contentType = e.next();
+    v.contentType_ = contentType.oid();
+    v.parts_ = {version.raw(), algorithms.raw(), contentType.raw()};
     if (!e.atEnd()) {
         const der::Element explicitContent = e.next();
         if (!explicitContent.isContext(0) || !e.atEnd()) throw CmsError("encapContentInfo has no [0] eContent");
@@ -65,17 +69,39 @@ SignedDataView SignedDataView::read(std::span<const std::uint8_t> contentInfo) {
     if (next.isContext(0)) {
         if (!next.constructed()) throw CmsError("SignedData certificates is not constructed");
         v.certificates_ = next.elements();
+        v.parts_.push_back(next.raw());
         next = s.next();
     }
     if (next.isContext(1)) {
         if (!next.constructed()) throw CmsError("SignedData crls is not constructed");
         v.crls_ = next.elements();
+        v.parts_.push_back(next.raw());
         next = s.next();
     }
     if (!next.isSet() || !s.atEnd()) throw CmsError("SignedData signerInfos is not a final SET");
     v.signerInfos_ = next.elements();
+    v.parts_.push_back(next.raw());
     for (const auto& si : v.signerInfos_) SignerInfoView::read(si);
     return v;
+}
+
+std::vector<std::uint8_t> SignedDataView::withoutContent() const {
+    std::vector<std::span<const std::uint8_t>> parts = parts_;
+    const Bytes encap = der::sequence({parts_.at(2)});
+    parts[2] = encap;
+    std::size_t body = 0;
+    for (const auto& part : parts) body += part.size();
+    const std::size_t sd = der::headerSize(der::tag::Sequence, body) + body;
+    const std::size_t wrapped = der::headerSize(0, sd) + sd;
+    const std::size_t ciBody = contentInfoType_.size() + wrapped;
+    Bytes out;
+    out.reserve(der::headerSize(der::tag::Sequence, ciBody) + ciBody);
+    der::appendHeader(out, der::TagClass::Universal, true, der::tag::Sequence, ciBody);
+    out.insert(out.end(), contentInfoType_.begin(), contentInfoType_.end());
+    der::appendHeader(out, der::TagClass::Context, true, 0, sd);
+    der::appendHeader(out, der::TagClass::Universal, true, der::tag::Sequence, body);
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
 }
 
 std::vector<std::uint8_t> signedAttributesFor(const SignerSetup& setup, std::string_view contentType,

@@ -59,6 +59,10 @@ public:
     const std::vector<der::Element>& crls() const { return crls_; }
     const std::vector<der::Element>& signerInfos() const { return signerInfos_; }
     SignerInfoView signerInfo(std::size_t index) const { return SignerInfoView::read(signerInfos_.at(index)); }
+    // The ContentInfo without its eContent, every other part as encoded
+    // (definite lengths around them): what a checker that reads the content
+    // apart decodes, so that the content is not copied.
+    std::vector<std::uint8_t> withoutContent() const;
 
 private:
     int version_ = 0;
@@ -69,6 +73,10 @@ private:
     std::vector<der::Element> certificates_;
     std::vector<der::Element> crls_;
     std::vector<der::Element> signerInfos_;
+    // The SignedData's elements as encoded, the eContentType in place of
+    // encapContentInfo; and the ContentInfo's contentType.
+    std::vector<std::span<const std::uint8_t>> parts_;
+    std::span<const std::uint8_t> contentInfoType_;
 };
 
 // What a new signer signs besides the content.

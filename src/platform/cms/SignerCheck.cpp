@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 #include <openssl/cms.h>
 #include <openssl/err.h>
@@ -142,7 +143,34 @@ struct CheckedPackage::Native {
     // when there is no content (or OpenSSL would not read it: `failure`).
     ossl::BioPtr digested;
     std::string failure;
+    // Certificates by what a signer identifier names of them (issuer and
+    // serial number, or subject key identifier): their indexes, in order.
+    std::unordered_map<std::string, std::vector<std::size_t>> named;
 };
+
+namespace {
+
+std::string issuerSerialKey(std::span<const std::uint8_t> issuer, const BigInteger& serial) {
+    const auto bytes = serial.toTwosComplement();
+    std::string key = "I";
+    key.append(issuer.begin(), issuer.end());
+    key.append(bytes.begin(), bytes.end());
+    return key;
+}
+
+std::string keyIdentifierKey(std::span<const std::uint8_t> identifier) {
+    std::string key = "K";
+    key.append(identifier.begin(), identifier.end());
+    return key;
+}
+
+// What the signer's identifier names, as the certificates are indexed.
+std::string sidKey(const SignerInfoView& signer) {
+    if (signer.sidIsIssuerAndSerialNumber()) return issuerSerialKey(*signer.sidIssuer(), *signer.sidSerialNumber());
+    return keyIdentifierKey(signer.sid().content());
+}
+
+}  // namespace
 
 CheckedPackage::CheckedPackage(CheckedPackage&&) noexcept = default;
 CheckedPackage& CheckedPackage::operator=(CheckedPackage&&) noexcept = default;
@@ -153,45 +181,74 @@ CheckedPackage CheckedPackage::read(std::span<const std::uint8_t> package,
     if (package.size() > static_cast<std::size_t>(std::numeric_limits<long>::max())) throw CmsError("package too large");
     CheckedPackage p;
     p.view_ = SignedDataView::read(package);
-    for (const auto& choice : p.view_.certificates()) {
-        if (!choice.isSequence()) continue;  // attribute and other certificates
-        try {
-            p.certificates_.push_back(X509Certificate::fromDer(choice.raw()));
-        } catch (const Exception& e) {
-            throw CmsError(std::string("a certificate of the package does not parse: ") + e.what());
-        }
-    }
-    p.native_ = std::make_unique<Native>();
-    const unsigned char* q = package.data();
-    p.native_->cms.reset(d2i_CMS_ContentInfo(nullptr, &q, static_cast<long>(package.size())));
-    if (!p.native_->cms) throw CmsError(withReason("OpenSSL does not read the package"));
     p.detached_ = content;
-    if (!p.content()) return p;
-    if (content && content->size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    const auto checked = p.content();
+    if (checked && checked->size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw CmsError("content too large");
 
-    // The chain owns the memory BIO over the content given.
-    BIO* given = content ? BIO_new_mem_buf(content->data(), static_cast<int>(content->size())) : nullptr;
-    if (content && given == nullptr) throw ossl::OpenSslError("BIO_new_mem_buf");
-    BIO* chain = CMS_dataInit(p.native_->cms.get(), given);
+    // OpenSSL decodes the package without its content and reads the content
+    // apart, from the caller's bytes: the content is never copied.
+    std::vector<std::uint8_t> withoutContent;
+    std::span<const std::uint8_t> decoded = package;
+    if (p.view_.content()) {
+        withoutContent = p.view_.withoutContent();
+        decoded = withoutContent;
+    }
+    p.native_ = std::make_unique<Native>();
+    const unsigned char* q = decoded.data();
+    p.native_->cms.reset(d2i_CMS_ContentInfo(nullptr, &q, static_cast<long>(decoded.size())));
+    if (!p.native_->cms) throw CmsError(withReason("OpenSSL does not read the package"));
+
+    // Its certificates, decoded once: the ones OpenSSL holds.
+    const ossl::X509StackPtr certificates(CMS_get1_certs(p.native_->cms.get()));
+    ERR_clear_error();
+    for (int i = 0; certificates && i < sk_X509_num(certificates.get()); ++i) {
+        const auto certificate = X509Certificate::fromX509(sk_X509_value(certificates.get(), i));
+        const std::size_t index = p.certificates_.size();
+        p.native_->named[issuerSerialKey(certificate->getIssuerEncoded(), certificate->getSerialNumber())].push_back(index);
+        if (const ASN1_OCTET_STRING* ski = X509_get0_subject_key_id(certificate->native()))
+            p.native_->named[keyIdentifierKey({ASN1_STRING_get0_data(ski), static_cast<std::size_t>(ASN1_STRING_length(ski))})]
+                .push_back(index);
+        p.certificates_.push_back(certificate);
+    }
+    if (!checked) return p;
+
+    // The chain owns the memory BIO over the content.
+    static const std::uint8_t none = 0;
+    BIO* source = BIO_new_mem_buf(checked->empty() ? &none : checked->data(), static_cast<int>(checked->size()));
+    if (source == nullptr) throw ossl::OpenSslError("BIO_new_mem_buf");
+    BIO* chain = CMS_dataInit(p.native_->cms.get(), source);
     if (chain == nullptr) {
-        BIO_free(given);
+        BIO_free(source);
         p.native_->failure = withReason("the content could not be read");
         return p;
     }
     p.native_->digested.reset(chain);
-    std::array<char, 16 * 1024> buffer{};
+    std::array<char, 64 * 1024> buffer{};
     while (BIO_read(chain, buffer.data(), static_cast<int>(buffer.size())) > 0) {
     }
     ERR_clear_error();
     return p;
 }
 
+std::vector<X509CertificatePtr> CheckedPackage::signerCertificates(std::size_t index) const {
+    std::vector<X509CertificatePtr> out;
+    const auto found = native_->named.find(sidKey(view_.signerInfo(index)));
+    if (found != native_->named.end())
+        for (const std::size_t i : found->second) out.push_back(certificates_[i]);
+    return out;
+}
+
 X509CertificatePtr CheckedPackage::signerCertificate(std::size_t index) const {
-    const auto signer = view_.signerInfo(index);
-    for (const auto& certificate : certificates_)
-        if (signer.sidMatches(*certificate)) return certificate;
-    return nullptr;
+    const auto found = native_->named.find(sidKey(view_.signerInfo(index)));
+    return found != native_->named.end() ? certificates_[found->second.front()] : nullptr;
+}
+
+CMS_SignerInfo* CheckedPackage::nativeSigner(std::size_t index) const {
+    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(native_->cms.get());
+    return signers != nullptr && index < static_cast<std::size_t>(sk_CMS_SignerInfo_num(signers))
+               ? sk_CMS_SignerInfo_value(signers, static_cast<int>(index))
+               : nullptr;
 }
 
 std::optional<std::span<const std::uint8_t>> CheckedPackage::content() const {
@@ -236,10 +293,7 @@ SignerVerdict checkSigner(const CheckedPackage& package, std::size_t index, cons
         return out;
     }
 
-    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(package.native_->cms.get());
-    CMS_SignerInfo* signer = signers != nullptr && index < static_cast<std::size_t>(sk_CMS_SignerInfo_num(signers))
-                                 ? sk_CMS_SignerInfo_value(signers, static_cast<int>(index))
-                                 : nullptr;
+    CMS_SignerInfo* signer = package.nativeSigner(index);
     if (!out.certificate) {
         out.signature = Verdict::notChecked("the package carries no certificate of the signer");
     } else if (signer == nullptr) {

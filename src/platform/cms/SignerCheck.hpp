@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <openssl/cms.h>
+
 #include "platform/CertPath.hpp"
 #include "platform/DateText.hpp"
 #include "platform/X509Certificate.hpp"
@@ -42,9 +44,10 @@ class CheckedPackage;
 SignerVerdict checkSigner(const CheckedPackage& package, std::size_t index, const SignerCheckOptions& options);
 
 // A package read once for checking its signers: our DER view of its parts,
-// OpenSSL's CMS structure, its certificates, and its content digested once
-// per digest algorithm. A view: the package's bytes (and the content
-// given) must outlive it. Checking writes the signer's certificate into
+// OpenSSL's CMS structure of the rest (the content stays in the caller's
+// bytes, never copied), its certificates decoded once, and its content
+// digested once per digest algorithm. A view: the package's bytes (and the
+// content given) must outlive it. Checking writes the signer's certificate into
 // OpenSSL's structure: check one package from one thread at a time.
 class CheckedPackage {
 public:
@@ -66,12 +69,18 @@ public:
     // The package's certificates, in the order stored (other certificate
     // choices passed over).
     const std::vector<X509CertificatePtr>& certificates() const { return certificates_; }
-    // The first of them that signer `index`'s identifier names (issuer and
-    // serial, or subject key identifier); null when none does.
+    // Those that signer `index`'s identifier names (issuer and serial, or
+    // subject key identifier), in the order stored; and the first of them,
+    // null when none. Looked up, not searched: any number of signers costs
+    // the same per signer.
+    std::vector<X509CertificatePtr> signerCertificates(std::size_t index) const;
     X509CertificatePtr signerCertificate(std::size_t index) const;
     // The content the signatures are checked against (the one given, else
     // the package's own); absent when there is none.
     std::optional<std::span<const std::uint8_t>> content() const;
+    // OpenSSL's structure of signer `index`, for what only its API answers;
+    // null past the signers OpenSSL read.
+    CMS_SignerInfo* nativeSigner(std::size_t index) const;
 
 private:
     struct Native;

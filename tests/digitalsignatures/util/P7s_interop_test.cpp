@@ -262,6 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"detachedAlone", Policy::RB21, Stamp::None, true, false, false, false, false, false, false, false},
         ValidationCase{"detachedWithContent", Policy::RB21, Stamp::None, true, true, false, false, true, false, false, true},
         ValidationCase{"otherContent", Policy::RB21, Stamp::None, true, false, true, false, false, false, false, false},
+        ValidationCase{"otherContentBesideItsOwn", Policy::RB21, Stamp::None, false, false, true, false, false, false, false, false},
         ValidationCase{"signedBeforeCertificate", Policy::RB21, Stamp::None, false, false, false, true, false, false, false, false}),
     testenv::caseName);
 
@@ -305,6 +306,98 @@ TEST_F(P7sTest, CompanyCertificateIsNoPersonsView) {
     const auto result = P7SValidatorUtil::validateP7S(bytesOf(testenv::readFile(dir / "c.der")));
     EXPECT_TRUE(result.getSignatures()[0].isValid());
     EXPECT_THROW(result.getSignatures()[0].getCertificateICPBrasilPF(), digitalsignatures::cert::CertificateException);
+}
+
+// The certificate `from` reissued by the fixture's issuing CA with another
+// serial number and common name, its key and ICP-Brasil data kept.
+platform::X509CertificatePtr reissued(const platform::X509Certificate& from, int serial, const std::string& commonName) {
+    platform::ossl::X509Ptr x(X509_dup(from.native()));
+    ASN1_INTEGER_set(X509_get_serialNumber(x.get()), serial);
+    X509_NAME* name = X509_get_subject_name(x.get());
+    X509_NAME_ENTRY_free(X509_NAME_delete_entry(name, X509_NAME_get_index_by_NID(name, NID_commonName, -1)));
+    X509_NAME_add_entry_by_NID(name, NID_commonName, MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+    EXPECT_GT(X509_sign(x.get(), pemKey(testenv::icpPki() / "issuing.key").get(), EVP_sha256()), 0);
+    return platform::X509Certificate::fromX509(x.get());
+}
+
+// A hundred signers, each with its own certificate, one of them without it
+// in the package and one of openssl's by key identifier, merged: each
+// signer's report is the one it gets alone with its own certificate.
+TEST_F(P7sTest, AHundredSignersReportAsEachAlone) {
+    const auto person = pkiCert("person");
+    const platform::SoftwarePrivateKey key(pemKey(testenv::icpPki() / "person.key"));
+    cms::SignedDataBuilder ours;
+    ours.setContent(bytesOf(content));
+    ours.addCertificate(*pkiCert("issuing"));
+    for (int i = 1; i <= 99; ++i) {
+        const auto cert = reissued(*person, 1000 + i, "SIGNATARIO " + std::to_string(i) + ":12345678909");
+        cms::SignerSetup setup;
+        setup.certificate = cert;
+        setup.signingTime = kWhen;
+        setup.signedAttributes = policyAttributes(i % 2 ? Policy::RB21 : Policy::RB23);
+        setup.signedAttributes.push_back(SigningCertificateAttribute::getSigningCertificateV24CADESAttribute(*cert));
+        ours.addSigner(setup, key);
+        if (i != 50) ours.addCertificate(*cert);
+    }
+    const Bytes merged = P7sUtil::mergeP7s(bytesOf(content), {ours.encode(), opensslSign("-nodetach -keyid")});
+    const auto view = cms::SignedDataView::read(merged);
+    ASSERT_EQ(view.signerInfos().size(), 100u);
+
+    const auto result = P7SValidatorUtil::validateP7S(merged, std::nullopt, nullptr, anchors());
+    ASSERT_EQ(result.getSignatures().size(), 100u);
+    std::vector<platform::X509CertificatePtr> certificates;
+    for (const auto& certificate : view.certificates()) certificates.push_back(platform::X509Certificate::fromDer(certificate.raw()));
+    std::ostringstream together, alone;
+    P7SValidatorUtil::printReport(result, together);
+    int valid = 0;
+    for (std::size_t i = 0; i < 100; ++i) {
+        const auto& sig = result.getSignatures()[i];
+        if (sig.getCertificate()) {
+            EXPECT_TRUE(view.signerInfo(i).sidMatches(*sig.getCertificate())) << i;
+        }
+        valid += sig.isSignatureValid();
+        cms::SignedDataBuilder one;
+        one.setContent(bytesOf(content));
+        one.addSignerInfo(view.signerInfos()[i].raw());
+        one.addCertificate(*pkiCert("issuing"));
+        for (const auto& certificate : certificates)
+            if (view.signerInfo(i).sidMatches(*certificate)) one.addCertificate(*certificate);
+        std::ostringstream report;
+        P7SValidatorUtil::printReport(P7SValidatorUtil::validateP7S(one.encode(), std::nullopt, nullptr, anchors()),
+                                      report);
+        alone << report.str().substr(report.str().find('\n') + 1);
+    }
+    EXPECT_EQ(valid, 98);  // not the one without its certificate, nor openssl's, which names no policy
+    EXPECT_EQ(together.str(), "Encontradas 100 assinaturas\n" + alone.str());
+}
+
+// Packages written in streaming mode (BER, the content in segments) and
+// signers named by key identifier.
+TEST_F(P7sTest, StreamedPackagesAndKeyIdentifiers) {
+    const auto pki = testenv::icpPki();
+    for (const std::string options : {"-nodetach -stream", "-nodetach -stream -keyid", "-nodetach -keyid"}) {
+        SCOPED_TRACE(options);
+        const Bytes package = opensslSign(options + " -signer " + (pki / "person.pem").string() + " -inkey " +
+                                          (pki / "person.key").string() + " -certfile " +
+                                          (pki / "issuing.pem").string());
+        const auto result = P7SValidatorUtil::validateP7S(package, std::nullopt, nullptr, anchors());
+        ASSERT_EQ(result.getSignatures().size(), 2u);
+        std::vector<Bytes> certificates;
+        for (const auto& sig : result.getSignatures()) {
+            EXPECT_TRUE(sig.isValid());
+            EXPECT_TRUE(sig.getCertificateTrust().isValid()) << sig.getCertificateTrust().reason;
+            ASSERT_TRUE(sig.getCertificate());
+            certificates.push_back(sig.getCertificate()->getEncoded());
+        }
+        std::ranges::sort(certificates);
+        std::vector<Bytes> expected{testenv::icpDer("company"), testenv::icpDer("person")};
+        std::ranges::sort(expected);
+        EXPECT_EQ(certificates, expected);
+        const Bytes other = bytesOf("outro conteudo");
+        const auto tampered = P7SValidatorUtil::validateP7S(package, std::span<const std::uint8_t>(other), nullptr, anchors());
+        for (const auto& sig : tampered.getSignatures()) EXPECT_FALSE(sig.isValid());
+    }
 }
 
 // The console programs: settings, exit statuses and the report byte for byte.

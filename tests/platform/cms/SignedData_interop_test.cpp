@@ -195,6 +195,30 @@ TEST_F(SignedDataTest, CoSigningCopiesTheExistingPiecesByteForByte) {
     }
 }
 
+// Without its content a package keeps every other part as encoded and
+// verifies against the content handed apart.
+TEST_F(SignedDataTest, WithoutItsContentAPackageVerifiesAgainstTheContentApart) {
+    for (const std::string options : {"-nodetach -cades", "-nodetach -stream", ""}) {
+        SCOPED_TRACE(options);
+        const Bytes existing = opensslSign(options);
+        const auto old = SignedDataView::read(existing);
+        const Bytes detached = old.withoutContent();
+        const auto view = SignedDataView::read(detached);
+        EXPECT_FALSE(view.content());
+        EXPECT_EQ(view.contentType(), old.contentType());
+        EXPECT_EQ(view.version(), old.version());
+        const auto raws = [](const std::vector<der::Element>& elements) {
+            std::vector<Bytes> out;
+            for (const auto& e : elements) out.emplace_back(e.raw().begin(), e.raw().end());
+            return out;
+        };
+        EXPECT_EQ(raws(view.digestAlgorithms()), raws(old.digestAlgorithms()));
+        EXPECT_EQ(raws(view.certificates()), raws(old.certificates()));
+        EXPECT_EQ(raws(view.signerInfos()), raws(old.signerInfos()));
+        EXPECT_EQ(opensslVerify(detached, nullptr, "-content " + (dir / "content.bin").string()), 0);
+    }
+}
+
 TEST_F(SignedDataTest, AnUnsignedAttributeJoinsOneSignerAndTheRestStays) {
     const Bytes existing = opensslSign("-nodetach");
     const auto old = SignedDataView::read(existing);

@@ -191,38 +191,6 @@ void requireSameContent(const SignedDataView& package, std::span<const std::uint
 
 // ---- Reading and checking with OpenSSL's CMS API ----
 
-struct Package {
-    platform::tsp::CmsPtr cms;
-    platform::ossl::X509StackPtr certificates;
-};
-
-Package readPackage(std::span<const std::uint8_t> bytes) {
-    const unsigned char* p = bytes.data();
-    Package package;
-    package.cms.reset(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(bytes.size())));
-    if (!package.cms) throw platform::ossl::OpenSslError("d2i_CMS_ContentInfo");
-    if (OBJ_obj2nid(CMS_get0_type(package.cms.get())) != NID_pkcs7_signed)
-        throw CmsError("the package is not a SignedData");
-    package.certificates.reset(CMS_get1_certs(package.cms.get()));
-    ERR_clear_error();
-    return package;
-}
-
-std::vector<CMS_SignerInfo*> signersOf(const Package& package) {
-    std::vector<CMS_SignerInfo*> out;
-    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(package.cms.get());
-    for (int i = 0; signers != nullptr && i < sk_CMS_SignerInfo_num(signers); ++i)
-        out.push_back(sk_CMS_SignerInfo_value(signers, i));
-    return out;
-}
-
-std::vector<X509*> certificatesOf(const Package& package) {
-    std::vector<X509*> out;
-    for (int i = 0; package.certificates && i < sk_X509_num(package.certificates.get()); ++i)
-        out.push_back(sk_X509_value(package.certificates.get(), i));
-    return out;
-}
-
 // The DER of an attribute's first value; absent for no attribute.
 std::optional<Bytes> firstValue(X509_ATTRIBUTE* attribute) {
     if (attribute == nullptr) return std::nullopt;
@@ -372,10 +340,7 @@ bool BouncyCastlePKCS7Signer::verify(std::span<const std::uint8_t> data, std::sp
         std::vector<platform::cms::StampVerdict> firstStamps;
         std::optional<platform::DateValue> firstStampTime;
         for (std::size_t i = 0; i < package.signerCount(); ++i) {
-            const auto signer = package.view().signerInfo(i);
-            std::vector<platform::X509CertificatePtr> matching;
-            for (const auto& certificate : package.certificates())
-                if (signer.sidMatches(*certificate)) matching.push_back(certificate);
+            const auto matching = package.signerCertificates(i);
             if (matching.empty()) valid = false;
             platform::cms::SignerCheckOptions options;
             options.anchors = anchors.get();
@@ -413,33 +378,34 @@ bool BouncyCastlePKCS7Signer::verify(std::span<const std::uint8_t> data, std::sp
 std::vector<Signature> BouncyCastlePKCS7Signer::getSignatures(std::span<const std::uint8_t> cms) const {
     Require::notNull(parameters_, "parameters");
     return causeStyle([&] {
-        const Package package = readPackage(cms);
-        // Without content no signer checks; the reports are still made.
+        // Read once: the report fields and the checks come from the same
+        // structure. Without content no signer checks; the reports are still
+        // made.
         const auto checked = platform::cms::CheckedPackage::read(cms);
         const auto anchors = parameters_->getTrustAnchors();
         std::vector<Signature> out;
-        const auto signers = signersOf(package);
-        for (std::size_t i = 0; i < signers.size(); ++i) {
-            CMS_SignerInfo* signer = signers[i];
+        for (std::size_t i = 0; i < checked.signerCount(); ++i) {
+            CMS_SignerInfo* signer = checked.nativeSigner(i);
+            if (signer == nullptr) throw CmsError("OpenSSL does not read the signer");
             Signature report;
             if (const auto token = tokenOf(signer))
                 report.setTimeStamp(timestamp::impl::BouncyCastleTimeStampHelper::toTimeStamp(&*token));
             report.setDate(signingTimeOf(signer, true));
-            X509* found = nullptr;
-            for (X509* certificate : certificatesOf(package)) {
-                if (CMS_SignerInfo_cert_cmp(signer, certificate) == 0) {
+            platform::X509CertificatePtr found;
+            for (const auto& certificate : checked.certificates()) {
+                if (CMS_SignerInfo_cert_cmp(signer, certificate->native()) == 0) {
                     found = certificate;
                     break;
                 }
             }
             bool valid = false;
-            if (found != nullptr) {
+            if (found) {
                 Signatory signatory;
-                signatory.setSubject(util::BouncyCastleProviderHelper::getName(X509_get_subject_name(found)));
-                signatory.setIssuer(util::BouncyCastleProviderHelper::getName(X509_get_issuer_name(found)));
-                signatory.setCertificate(util::BouncyCastleProviderHelper::getCertificate(found));
+                signatory.setSubject(util::BouncyCastleProviderHelper::getName(X509_get_subject_name(found->native())));
+                signatory.setIssuer(util::BouncyCastleProviderHelper::getName(X509_get_issuer_name(found->native())));
+                signatory.setCertificate(util::BouncyCastleProviderHelper::getCertificate(found->native()));
                 platform::cms::SignerCheckOptions options;
-                options.certificate = platform::X509Certificate::fromX509(found);
+                options.certificate = found;
                 options.anchors = anchors.get();
                 options.timeStamps = false;
                 const auto verdict = platform::cms::checkSigner(checked, i, options);
