@@ -105,7 +105,8 @@ const Bytes& packageOf(std::int64_t count, std::int64_t size) {
         const auto& certificate = s.signers[static_cast<std::size_t>(i)];
         cms::SignerSetup signer;
         signer.certificate = certificate;
-        signer.signingTime = platform::DateValue(std::chrono::milliseconds(1894702830000LL));
+        // Within the fixture certificates' validity, whenever they were made.
+        signer.signingTime = std::chrono::floor<std::chrono::seconds>(certificate->getNotBefore()) + std::chrono::hours(1);
         signer.signedAttributes = {
             digest, digitalsignatures::sign::SignaturePolicyIdentifierAttribute::getPolicyIdentifierAttributeV21RB(),
             digitalsignatures::sign::SigningCertificateAttribute::getSigningCertificateV24CADESAttribute(*certificate)};

@@ -334,7 +334,7 @@ TEST_F(P7sTest, AHundredSignersReportAsEachAlone) {
         const auto cert = reissued(*person, 1000 + i, "SIGNATARIO " + std::to_string(i) + ":12345678909");
         cms::SignerSetup setup;
         setup.certificate = cert;
-        setup.signingTime = kWhen;
+        setup.signingTime = signingTime();
         setup.signedAttributes = policyAttributes(i % 2 ? Policy::RB21 : Policy::RB23);
         setup.signedAttributes.push_back(SigningCertificateAttribute::getSigningCertificateV24CADESAttribute(*cert));
         ours.addSigner(setup, key);
