@@ -15,9 +15,12 @@ namespace digitalsignatures::cert::impl {
 // current: this update not ahead of the clock, next update not behind it
 // (each by more than OCSPCertificateVerifier::MAX_SKEW_PROPERTY), and
 // without a next update no older than OCSPCertificateVerifier::
-// MAX_AGE_PROPERTY. A CRL that passes is kept in the process-wide cache
-// (util::CRLCacheUtil) under its URL and element 1, and used again while it
-// passes the same checks; then it is fetched again.
+// MAX_AGE_PROPERTY; and complete: no delta CRL, no critical extension
+// other than its issuing distribution point, whose scope must take in
+// element 0 (its kind of certificate, every reason, and a distribution point
+// of element 0 or the URL itself). A CRL that passes is kept in the
+// process-wide cache (util::CRLCacheUtil) under its URL and element 1, and
+// used again while it passes the same checks; then it is fetched again.
 class CRLCertificateVerifier : public CertificateVerifier {
 public:
     // The largest CRL body read, in bytes.

@@ -91,9 +91,9 @@ Bytes datedReply(const fs::path& set, const std::string& certificate, long thisU
 }
 
 // A CRL without entries in the name of the set's CA `issuer`, signed by the
-// key of `signer`, dated as datedReply is.
+// key of `signer`, dated as datedReply is; `extend` adds extensions.
 Bytes datedCrl(const fs::path& set, const std::string& issuer, const std::string& signer, long thisUpdate,
-               std::optional<long> nextUpdate) {
+               std::optional<long> nextUpdate, const std::function<void(X509_CRL*)>& extend = {}) {
     ossl::X509CrlPtr list(X509_CRL_new());
     X509_CRL_set_version(list.get(), X509_CRL_VERSION_2);
     X509_CRL_set_issuer_name(list.get(), X509_get_subject_name(setCert(set, issuer)->native()));
@@ -103,6 +103,7 @@ Bytes datedCrl(const fs::path& set, const std::string& issuer, const std::string
         Time to(X509_gmtime_adj(nullptr, *nextUpdate));
         X509_CRL_set1_nextUpdate(list.get(), to.get());
     }
+    if (extend) extend(list.get());
     X509_CRL_sign(list.get(), setKey(set, signer).get(), EVP_sha256());
     return ossl::encode(list.get(), [](const X509_CRL* c, unsigned char** p) { return i2d_X509_CRL(c, p); });
 }
@@ -636,13 +637,59 @@ TEST_F(Revocation, OcspAddressesAndShortChains) {
 
 // --- evidence past its time ---------------------------------------------
 
+// A current CRL of rca without entries that does not speak for every
+// certificate: a delta, a partition (its issuing distribution point), or one
+// with a critical extension nobody reads.
+enum class Scope { Delta, OnlyCaCertificates, SomeReasons, OtherPoint, OwnPoint, UnknownCritical };
+
+Bytes scopedCrl(const fs::path& set, Scope scope, const std::string& ownPoint) {
+    return datedCrl(set, "rca", "rca", -60, 86400, [&](X509_CRL* list) {
+        if (scope == Scope::Delta) {
+            std::unique_ptr<ASN1_INTEGER, platform::CDeleter<ASN1_INTEGER_free>> base(ASN1_INTEGER_new());
+            ASN1_INTEGER_set(base.get(), 5);
+            X509_CRL_add1_ext_i2d(list, NID_delta_crl, base.get(), 1, 0);
+            return;
+        }
+        if (scope == Scope::UnknownCritical) {
+            std::unique_ptr<ASN1_OCTET_STRING, platform::CDeleter<ASN1_OCTET_STRING_free>> null(ASN1_OCTET_STRING_new());
+            ASN1_OCTET_STRING_set(null.get(), reinterpret_cast<const unsigned char*>("\x05\x00"), 2);
+            std::unique_ptr<ASN1_OBJECT, platform::CDeleter<ASN1_OBJECT_free>> type(OBJ_txt2obj("1.2.3.4.99", 1));
+            std::unique_ptr<X509_EXTENSION, platform::CDeleter<X509_EXTENSION_free>> extension(
+                X509_EXTENSION_create_by_OBJ(nullptr, type.get(), 1, null.get()));
+            X509_CRL_add_ext(list, extension.get(), -1);
+            return;
+        }
+        std::unique_ptr<ISSUING_DIST_POINT, platform::CDeleter<ISSUING_DIST_POINT_free>> idp(ISSUING_DIST_POINT_new());
+        if (scope == Scope::OnlyCaCertificates) idp->onlyCA = 0xFF;
+        if (scope == Scope::SomeReasons) {
+            idp->onlysomereasons = ASN1_BIT_STRING_new();
+            ASN1_BIT_STRING_set_bit(idp->onlysomereasons, 3, 1);  // affiliationChanged
+        }
+        if (scope == Scope::OtherPoint || scope == Scope::OwnPoint) {
+            GENERAL_NAME* uri = GENERAL_NAME_new();
+            ASN1_IA5STRING* text = ASN1_IA5STRING_new();
+            const std::string where = scope == Scope::OwnPoint ? ownPoint : "http://127.0.0.1:1/outra.crl";
+            ASN1_STRING_set(text, where.data(), static_cast<int>(where.size()));
+            GENERAL_NAME_set0_value(uri, GEN_URI, text);
+            idp->distpoint = DIST_POINT_NAME_new();
+            idp->distpoint->type = 0;
+            idp->distpoint->name.fullname = GENERAL_NAMES_new();
+            sk_GENERAL_NAME_push(idp->distpoint->name.fullname, uri);
+            idp->onlyuser = 0xFF;
+        }
+        X509_CRL_add1_ext_i2d(list, NID_issuing_distribution_point, idp.get(), 1, 0);
+    });
+}
+
 struct EvidenceCase {
     std::string name;
     std::string certificate;
-    enum class Crl { Fresh, Stale, BeforeRevocation } crl;
+    // Scoped: the CRL of `scope`.
+    enum class Crl { Fresh, Stale, BeforeRevocation, Scoped } crl;
     enum class Ocsp { Fresh, Aged } ocsp;
     bool crlGood;
     bool ocspGood;
+    Scope scope = Scope::Delta;
 };
 
 void PrintTo(const EvidenceCase& c, std::ostream* os) { *os << c.name; }
@@ -650,13 +697,15 @@ void PrintTo(const EvidenceCase& c, std::ostream* os) { *os << c.name; }
 class Evidence : public Revocation, public ::testing::WithParamInterface<EvidenceCase> {};
 
 // The verifiers, ValidateCertificate and openssl judge the same CRL and
-// OCSP reply alike.
+// OCSP reply alike (`openssl verify` takes a delta CRL for a complete one
+// unless -extended_crl is given).
 TEST_P(Evidence, OnlyCurrentEvidenceAnswersGood) {
     const EvidenceCase c = GetParam();
     using Crl = EvidenceCase::Crl;
-    const Bytes list = c.crl == Crl::Fresh   ? crl("rca")
-                       : c.crl == Crl::Stale ? testenv::icpRevocationCrlBetween(*set_, "rca", -2 * 86400, -86400)
-                                             : file("rca-before-revocation.crl");
+    const Bytes list = c.crl == Crl::Fresh              ? crl("rca")
+                       : c.crl == Crl::Stale            ? testenv::icpRevocationCrlBetween(*set_, "rca", -2 * 86400, -86400)
+                       : c.crl == Crl::BeforeRevocation ? file("rca-before-revocation.crl")
+                                                        : scopedCrl(*set_, c.scope, routes().url("/crl/rca.crl"));
     // The program reads the distribution point; here the verifier reads an
     // address of the case's own, which no cached CRL answers for.
     routes().serve("/crl/rca.crl", list);
@@ -690,7 +739,7 @@ TEST_P(Evidence, OnlyCurrentEvidenceAnswersGood) {
         std::lock_guard guard(served->lock);
         testenv::writeFile(dir / "reply.der", textOf(served->reply));
     }
-    const auto crlCheck = testenv::run("openssl verify -crl_check -CAfile '" + ca + "' -CRLfile '" +
+    const auto crlCheck = testenv::run("openssl verify -crl_check -extended_crl -CAfile '" + ca + "' -CRLfile '" +
                                        (dir / "list.crl").string() + "' '" + pem + "' 2>&1");
     EXPECT_EQ(crlCheck.status == 0, c.crlGood) << crlCheck.output;
     const auto ocspCheck = testenv::run("openssl ocsp -respin '" + (dir / "reply.der").string() + "' -issuer '" + ca +
@@ -728,7 +777,20 @@ INSTANTIATE_TEST_SUITE_P(
         EvidenceCase{"stale_crl_and_aged_ocsp", "rca-good", EvidenceCase::Crl::Stale, EvidenceCase::Ocsp::Aged, false,
                      false},
         EvidenceCase{"revoked_behind_old_crl_and_aged_ocsp", "rca-revoked", EvidenceCase::Crl::BeforeRevocation,
-                     EvidenceCase::Ocsp::Aged, false, false}),
+                     EvidenceCase::Ocsp::Aged, false, false},
+        // Genuine lists of rca that leave the revoked certificate out of their scope.
+        EvidenceCase{"delta_crl", "rca-revoked", EvidenceCase::Crl::Scoped, EvidenceCase::Ocsp::Fresh, false, false,
+                     Scope::Delta},
+        EvidenceCase{"crl_of_ca_certificates_only", "rca-revoked", EvidenceCase::Crl::Scoped,
+                     EvidenceCase::Ocsp::Fresh, false, false, Scope::OnlyCaCertificates},
+        EvidenceCase{"crl_of_some_reasons_only", "rca-revoked", EvidenceCase::Crl::Scoped, EvidenceCase::Ocsp::Fresh,
+                     false, false, Scope::SomeReasons},
+        EvidenceCase{"crl_of_another_distribution_point", "rca-revoked", EvidenceCase::Crl::Scoped,
+                     EvidenceCase::Ocsp::Fresh, false, false, Scope::OtherPoint},
+        EvidenceCase{"crl_with_an_unknown_critical_extension", "rca-revoked", EvidenceCase::Crl::Scoped,
+                     EvidenceCase::Ocsp::Fresh, false, false, Scope::UnknownCritical},
+        EvidenceCase{"crl_of_the_certificates_own_point", "rca-good", EvidenceCase::Crl::Scoped,
+                     EvidenceCase::Ocsp::Fresh, true, true, Scope::OwnPoint}),
     testenv::caseName);
 
 // --- issuer download and validate ----------------------------------------
