@@ -56,8 +56,9 @@ protected:
     std::shared_ptr<PKCS7SignatureParameters> parameters = std::make_shared<PKCS7SignatureParameters>();
     BouncyCastlePKCS7Signer signer{parameters};
     platform::X509CertificatePtr person = platform::X509Certificate::fromDer(testenv::icpDer("person"));
-    // A signing time within the certificate's validity, whenever the fixture was made.
-    const platform::DateValue when = std::chrono::floor<std::chrono::seconds>(person->getNotBefore()) + std::chrono::hours(1);
+    // A signing time within the certificate's validity, whenever the fixture
+    // was made; on a whole minute, so that a second later moves one digit.
+    const platform::DateValue when = std::chrono::floor<std::chrono::minutes>(person->getNotBefore()) + std::chrono::hours(1);
     testenv::TempDir dir;
     const Bytes content = bytesOf(std::string("conteudo assinado em dois passos\n\x00\xff", 36));
 };
