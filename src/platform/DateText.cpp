@@ -15,11 +15,11 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/tzfmt.h>
-#include <unicode/tznames.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "platform/Intl.hpp"
+#include "platform/ThreadCache.hpp"
 
 namespace platform {
 
@@ -32,6 +32,7 @@ struct Element {
     char letter = 0;     // 0 for literal text
     int count = 0;       // how often the letter repeats
     std::string literal;  // UTF-8, quotes resolved
+    icu::UnicodeString literal16;  // the same, as the reader compares it
 };
 
 // Splits a pattern into fields and literal text; '' is a quote, text inside
@@ -62,25 +63,45 @@ std::vector<Element> compile(std::string_view pattern) {
             }
             std::size_t end = pattern.find_first_not_of(c, i);
             if (end == std::string_view::npos) end = pattern.size();
-            elements.push_back(Element{c, static_cast<int>(end - i), {}});
+            elements.push_back(Element{c, static_cast<int>(end - i), {}, {}});
             i = end;
         }
     }
     if (quoted) throw std::invalid_argument("Unterminated quote in pattern \"" + std::string(pattern) + "\"");
+    for (Element& e : elements) {
+        if (e.letter == 0) e.literal16 = intl::fromUtf8(e.literal);
+    }
     return elements;
 }
 
 icu::Locale localeFor(std::string_view tag) { return tag.empty() ? icu::Locale::getDefault() : intl::localeOf(tag); }
 
 // Always the Gregorian calendar, whatever the locale's own one is; lenient,
-// in the default zone as it is now.
-std::unique_ptr<icu::Calendar> localCalendar(const icu::Locale& locale) {
+// in the given zone.
+std::unique_ptr<icu::Calendar> localCalendar(const icu::Locale& locale, const icu::TimeZone& zone) {
     UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(), locale, status);
+    auto calendar = std::make_unique<icu::GregorianCalendar>(zone, locale, status);
     intl::check(status, "GregorianCalendar");
     calendar->setLenient(true);
     return calendar;
 }
+
+// The key parts naming a locale tag and a zone of this thread: the default
+// locale by its name, a tag as written.
+struct Context {
+    std::string_view locale;
+    std::string_view kind;  // "d" for the default locale, "t" for a tag
+    intl::LocalZone zone;
+    std::uint32_t zoneKey;
+
+    explicit Context(std::string_view tag)
+        : locale(tag.empty() ? std::string_view(icu::Locale::getDefault().getName()) : tag),
+          kind(tag.empty() ? "d" : "t"),
+          zone(intl::localZone()),
+          zoneKey(zone.key) {}
+
+    std::string_view zonePart() const { return {reinterpret_cast<const char*>(&zoneKey), sizeof zoneKey}; }
+};
 
 // Literal text for ICU. Quotes at its start go outside the quoted section:
 // '''' would read as two quotes, not as one quote quoted.
@@ -101,14 +122,41 @@ std::string quote(std::string_view text) {
 
 // ---- reading ----
 
-class Reader {
-public:
-    Reader(const std::vector<Element>& elements, std::string_view utf8, const icu::Locale& locale)
-        : elements_(elements), text_(intl::fromUtf8(utf8)), locale_(locale), calendar_(localCalendar(locale)) {
+// What reading a pattern in one locale and zone needs, made once per thread.
+struct PreparedReader {
+    PreparedReader(std::string_view pattern, const icu::Locale& in, std::shared_ptr<const icu::TimeZone> local)
+        : elements(compile(pattern)), locale(in), zone(std::move(local)), calendar(localCalendar(in, *zone)) {
         UErrorCode status = U_ZERO_ERROR;
-        symbols_ = std::make_unique<icu::DateFormatSymbols>(locale, "gregorian", status);
+        symbols = std::make_unique<icu::DateFormatSymbols>(in, "gregorian", status);
         intl::check(status, "DateFormatSymbols");
     }
+
+    icu::TimeZoneFormat& zoneFormat() {
+        if (!zones) {
+            UErrorCode status = U_ZERO_ERROR;
+            zones.reset(icu::TimeZoneFormat::createInstance(locale, status));
+            intl::check(status, "TimeZoneFormat");
+        }
+        return *zones;
+    }
+
+    std::vector<Element> elements;
+    icu::Locale locale;
+    std::shared_ptr<const icu::TimeZone> zone;  // the local one
+    std::unique_ptr<icu::Calendar> calendar;    // cleared before each use
+    bool calendarInOtherZone = false;           // a text named its zone
+    std::unique_ptr<icu::DateFormatSymbols> symbols;
+    std::unique_ptr<icu::TimeZoneFormat> zones;
+};
+
+class Reader {
+public:
+    Reader(PreparedReader& prepared, std::string_view utf8)
+        : prepared_(prepared),
+          elements_(prepared.elements),
+          text_(intl::fromUtf8(utf8)),
+          calendar_(prepared.calendar.get()),
+          symbols_(prepared.symbols.get()) {}
 
     // The value, or the UTF-16 index where reading failed.
     std::variant<UDate, std::int32_t> read() {
@@ -116,7 +164,7 @@ public:
         for (std::size_t i = 0; i < elements_.size(); ++i) {
             const Element& element = elements_[i];
             if (element.letter == 0) {
-                icu::UnicodeString literal = intl::fromUtf8(element.literal);
+                const icu::UnicodeString& literal = element.literal16;
                 for (std::int32_t k = 0; k < literal.length(); ++k, ++position) {
                     if (position >= text_.length() || text_[position] != literal[k]) return position;
                 }
@@ -149,7 +197,13 @@ private:
 
     UDate establish(UErrorCode& status) {
         calendar_->clear();
-        if (zone_) calendar_->setTimeZone(*zone_);
+        if (zone_) {
+            calendar_->setTimeZone(*zone_);
+            prepared_.calendarInOtherZone = true;
+        } else if (prepared_.calendarInOtherZone) {
+            calendar_->setTimeZone(*prepared_.zone);
+            prepared_.calendarInOtherZone = false;
+        }
         for (const Write& w : writes_) calendar_->set(w.field, w.value);
         return calendar_->getTime(status);
     }
@@ -259,13 +313,11 @@ private:
                 return offset(0);
             }
         }
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::TimeZoneFormat> format(icu::TimeZoneFormat::createInstance(locale_, status));
-        intl::check(status, "TimeZoneFormat");
         icu::ParsePosition where(position);
         UTimeZoneFormatTimeType type = UTZFMT_TIME_TYPE_UNKNOWN;
         std::unique_ptr<icu::TimeZone> parsed(
-            format->parse(UTZFMT_STYLE_SPECIFIC_LONG, text_, where, UTZFMT_PARSE_OPTION_ALL_STYLES, &type));
+            prepared_.zoneFormat().parse(UTZFMT_STYLE_SPECIFIC_LONG, text_, where, UTZFMT_PARSE_OPTION_ALL_STYLES,
+                                         &type));
         if (!parsed || where.getErrorIndex() >= 0 || where.getIndex() <= position) return fail(position);
         if (type == UTZFMT_TIME_TYPE_UNKNOWN) {
             zone_ = std::move(parsed);  // a zone without a season: its own rules decide
@@ -396,22 +448,26 @@ private:
     }
 
     // Two-digit years fall in the hundred years that start 80 years ago.
+    // (The calendar is cleared before the date is established.)
     void centuryStartYear() {
         if (centuryStartYear_ != 0) return;
-        auto calendar = localCalendar(locale_);
         UErrorCode status = U_ZERO_ERROR;
-        calendar->setTime(icu::Calendar::getNow(), status);
-        calendar->add(UCAL_YEAR, -80, status);
-        centuryStart_ = calendar->getTime(status);
-        centuryStartYear_ = calendar->get(UCAL_YEAR, status);
+        if (prepared_.calendarInOtherZone) {
+            calendar_->setTimeZone(*prepared_.zone);
+            prepared_.calendarInOtherZone = false;
+        }
+        calendar_->setTime(icu::Calendar::getNow(), status);
+        calendar_->add(UCAL_YEAR, -80, status);
+        centuryStart_ = calendar_->getTime(status);
+        centuryStartYear_ = calendar_->get(UCAL_YEAR, status);
         intl::check(status, "Calendar");
     }
 
+    PreparedReader& prepared_;
     const std::vector<Element>& elements_;
     icu::UnicodeString text_;
-    icu::Locale locale_;
-    std::unique_ptr<icu::Calendar> calendar_;
-    std::unique_ptr<icu::DateFormatSymbols> symbols_;
+    icu::Calendar* calendar_;
+    const icu::DateFormatSymbols* symbols_;
     std::unique_ptr<icu::TimeZone> zone_;
     std::vector<Write> writes_;
     std::optional<std::size_t> year_;  // the year write, for the century shift
@@ -421,113 +477,219 @@ private:
     std::int32_t error_ = 0;
 };
 
+// ---- writing ----
+
+// A pattern made ready to write: runs of fields that ICU writes as the
+// classic formatter does, each with its own formatter, and between them the
+// fields written here.
+struct PreparedFormat {
+    struct Piece {
+        enum class Kind { Text, Icu, Millisecond, DayNumber } kind = Kind::Text;
+        int count = 0;
+        icu::UnicodeString text;
+        std::unique_ptr<icu::SimpleDateFormat> format;
+    };
+
+    PreparedFormat(std::string_view pattern, const icu::Locale& locale, const icu::TimeZone& zone) {
+        const auto elements = compile(pattern);
+        // Where a letter means something else to ICU, the field is written
+        // here; where a longer run asks ICU for a form the classic formatter
+        // does not have (narrow names, other zone styles), the run is
+        // shortened.
+        std::string icuPattern, literal;
+        bool fields = false;
+        auto endRun = [&] {
+            if (fields) {
+                if (!literal.empty()) icuPattern += quote(literal);
+                UErrorCode status = U_ZERO_ERROR;
+                Piece piece{Piece::Kind::Icu, 0, {}, nullptr};
+                piece.format = std::make_unique<icu::SimpleDateFormat>(intl::fromUtf8(icuPattern), locale, status);
+                intl::checkPattern(status, "SimpleDateFormat", pattern);
+                piece.format->adoptCalendar(localCalendar(locale, zone).release());
+                pieces.push_back(std::move(piece));
+            } else if (!literal.empty()) {
+                pieces.push_back(Piece{Piece::Kind::Text, 0, intl::fromUtf8(literal), nullptr});
+            }
+            icuPattern.clear();
+            literal.clear();
+            fields = false;
+        };
+        for (const Element& e : elements) {
+            if (e.letter == 0) {
+                literal += e.literal;
+                continue;
+            }
+            int count = e.count;
+            switch (e.letter) {
+            case 'S':  // milliseconds as a number, not a fraction of a second
+                if (count == 3) break;  // the same to ICU
+                endRun();
+                pieces.push_back(Piece{Piece::Kind::Millisecond, count, {}, nullptr});
+                continue;
+            case 'u':  // day of the week, Monday 1 to Sunday 7
+                endRun();
+                pieces.push_back(Piece{Piece::Kind::DayNumber, count, {}, nullptr});
+                if (!calendar) calendar = localCalendar(locale, zone);
+                continue;
+            case 'X':
+                if (count > 3) throw std::invalid_argument("invalid ISO 8601 format: length=" + std::to_string(count));
+                break;
+            case 'a':
+            case 'G':  // the short era name whatever the count
+            case 'Z':
+                count = 1;
+                break;
+            case 'E':
+            case 'M':
+            case 'L':
+            case 'z':
+                count = std::min(count, 4);
+                break;
+            default:
+                break;
+            }
+            if (!literal.empty()) icuPattern += quote(literal);
+            literal.clear();
+            icuPattern.append(static_cast<std::size_t>(count), e.letter);
+            fields = true;
+        }
+        endRun();
+    }
+
+    std::string write(std::int64_t millis) const {
+        icu::UnicodeString out;
+        for (const Piece& piece : pieces) {
+            switch (piece.kind) {
+            case Piece::Kind::Text:
+                out += piece.text;
+                break;
+            case Piece::Kind::Icu:
+                piece.format->format(static_cast<UDate>(millis), out);
+                break;
+            case Piece::Kind::Millisecond: {
+                const std::int64_t milliOfSecond = millis % 1000;
+                appendPadded(out, milliOfSecond < 0 ? milliOfSecond + 1000 : milliOfSecond, piece.count);
+                break;
+            }
+            case Piece::Kind::DayNumber: {
+                UErrorCode status = U_ZERO_ERROR;
+                calendar->setTime(static_cast<UDate>(millis), status);
+                const std::int32_t day = calendar->get(UCAL_DAY_OF_WEEK, status);
+                intl::check(status, "Calendar");
+                appendPadded(out, (day + 5) % 7 + 1, piece.count);
+                break;
+            }
+            }
+        }
+        return intl::toUtf8(out);
+    }
+
+    static void appendPadded(icu::UnicodeString& out, std::int64_t value, int count) {
+        const std::string digits = std::to_string(value);
+        for (int i = static_cast<int>(digits.size()); i < count; ++i) out += u'0';
+        for (char c : digits) out += static_cast<char16_t>(c);
+    }
+
+    std::vector<Piece> pieces;
+    std::unique_ptr<icu::Calendar> calendar;  // for the day number
+};
+
+// ---- the platform's default date text ----
+
+// The JDK's short zone names, standard and daylight, by zone (Locale.US).
+struct JavaZoneName {
+    std::string_view id, standard, daylight;
+};
+constexpr JavaZoneName kJavaZoneNames[] = {
+#include "platform/JavaZoneNames.inc"
+};
+
+const JavaZoneName* javaZoneName(std::string_view id) {
+    const auto* end = std::end(kJavaZoneNames);
+    const auto* found = std::lower_bound(std::begin(kJavaZoneNames), end, id,
+                                         [](const JavaZoneName& row, std::string_view key) { return row.id < key; });
+    return found != end && found->id == id ? found : nullptr;
+}
+
+// Date.toString() in one zone: its calendar and its JDK names.
+struct DefaultText {
+    explicit DefaultText(const icu::TimeZone& zone) : calendar(localCalendar(icu::Locale::getUS(), zone)) {
+        icu::UnicodeString id;
+        zone.getID(id);
+        const JavaZoneName* row = javaZoneName(intl::toUtf8(id));
+        if (!row) {
+            icu::UnicodeString canonical;
+            UErrorCode status = U_ZERO_ERROR;
+            UBool system = false;
+            icu::TimeZone::getCanonicalID(id, canonical, system, status);
+            if (U_SUCCESS(status)) row = javaZoneName(intl::toUtf8(canonical));
+        }
+        if (row) names = *row;
+    }
+
+    std::unique_ptr<icu::Calendar> calendar;
+    std::optional<JavaZoneName> names;  // absent: the JDK does not know the zone
+};
+
 }  // namespace
 
 std::string formatDate(std::string_view pattern, DateValue when, std::string_view localeTag) {
-    const auto elements = compile(pattern);
-    const auto millis = when.time_since_epoch().count();
-    const icu::Locale locale = localeFor(localeTag);
-    auto padded = [](std::int64_t value, int count) {
-        std::string digits = std::to_string(value);
-        if (digits.size() < static_cast<std::size_t>(count)) digits.insert(0, count - digits.size(), '0');
-        return digits;
-    };
-    // Where a letter means something else to ICU, the field is written here;
-    // where a longer run asks ICU for a form the classic formatter does not
-    // have (narrow names, other zone styles), the run is shortened.
-    std::string icuPattern, literal;
-    for (const Element& e : elements) {
-        if (e.letter == 0) {
-            literal += e.literal;
-            continue;
-        }
-        int count = e.count;
-        switch (e.letter) {
-        case 'S': {  // milliseconds as a number, not a fraction of a second
-            std::int64_t milliOfSecond = millis % 1000;
-            literal += padded(milliOfSecond < 0 ? milliOfSecond + 1000 : milliOfSecond, count);
-            continue;
-        }
-        case 'u': {  // day of the week, Monday 1 to Sunday 7
-            auto calendar = localCalendar(locale);
-            UErrorCode status = U_ZERO_ERROR;
-            calendar->setTime(static_cast<UDate>(millis), status);
-            const std::int32_t day = calendar->get(UCAL_DAY_OF_WEEK, status);
-            intl::check(status, "Calendar");
-            literal += padded((day + 5) % 7 + 1, count);
-            continue;
-        }
-        case 'X':
-            if (count > 3) throw std::invalid_argument("invalid ISO 8601 format: length=" + std::to_string(count));
-            break;
-        case 'a':
-        case 'G':  // the short era name whatever the count
-        case 'Z':
-            count = 1;
-            break;
-        case 'E':
-        case 'M':
-        case 'L':
-        case 'z':
-            count = std::min(count, 4);
-            break;
-        default:
-            break;
-        }
-        if (!literal.empty()) icuPattern += quote(literal);
-        literal.clear();
-        icuPattern.append(static_cast<std::size_t>(count), e.letter);
-    }
-    if (!literal.empty()) icuPattern += quote(literal);
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(intl::fromUtf8(icuPattern), locale, status);
-    intl::checkPattern(status, "SimpleDateFormat", pattern);
-    format.adoptCalendar(localCalendar(locale).release());
-    icu::UnicodeString out;
-    format.format(static_cast<UDate>(millis), out);
-    return intl::toUtf8(out);
+    thread_local ThreadCache<PreparedFormat> cache;
+    const Context context(localeTag);
+    const auto prepared = cache.get({pattern, context.locale, context.kind, context.zonePart()}, [&] {
+        return PreparedFormat(pattern, localeFor(localeTag), *context.zone.zone);
+    });
+    return prepared->write(when.time_since_epoch().count());
 }
 
 std::string formatDate(std::string_view pattern, DateValue when) { return formatDate(pattern, when, {}); }
 
 std::string defaultDateText(DateValue when) {
-    const auto millis = static_cast<UDate>(when.time_since_epoch().count());
-    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    std::int32_t raw = 0, dst = 0;
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    thread_local ThreadCache<DefaultText> cache;
+    const auto zone = intl::localZone();
+    const auto text = cache.get({std::string_view(reinterpret_cast<const char*>(&zone.key), sizeof zone.key)},
+                                [&] { return DefaultText(*zone.zone); });
+    icu::Calendar& calendar = *text->calendar;
     UErrorCode status = U_ZERO_ERROR;
-    zone->getOffset(millis, false, raw, dst, status);
-    intl::check(status, "TimeZone::getOffset");
+    calendar.setTime(static_cast<UDate>(when.time_since_epoch().count()), status);
+    auto field = [&](UCalendarDateFields f) { return calendar.get(f, status); };
+    const std::int32_t day = field(UCAL_DAY_OF_WEEK), month = field(UCAL_MONTH), date = field(UCAL_DATE),
+                       hour = field(UCAL_HOUR_OF_DAY), minute = field(UCAL_MINUTE), second = field(UCAL_SECOND),
+                       year = field(UCAL_YEAR), zoneOffset = field(UCAL_ZONE_OFFSET),
+                       dstOffset = field(UCAL_DST_OFFSET);
+    intl::check(status, "Calendar");
 
-    icu::UnicodeString id, canonical, name;
-    zone->getID(id);
-    UBool system = false;
-    icu::TimeZone::getCanonicalID(id, canonical, system, status);
-    if (U_FAILURE(status)) {
-        status = U_ZERO_ERROR;
-        canonical = id;
-    }
-    const std::unique_ptr<icu::TimeZoneNames> names(icu::TimeZoneNames::createInstance(icu::Locale::getUS(), status));
-    intl::check(status, "TimeZoneNames");
-    // The zone's name as it is now, whatever the date: names do not follow a
-    // zone's history back before the names were made.
-    const auto now = static_cast<UDate>(
-        std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()).time_since_epoch().count());
-    names->getDisplayName(canonical, dst != 0 ? UTZNM_SHORT_DAYLIGHT : UTZNM_SHORT_STANDARD, now, name);
-    std::string zoneText = intl::toUtf8(name);
-    if (name.isBogus() || zoneText.empty()) {
-        const std::int32_t minutes = (raw + dst) / 60000;
+    char zoneText[16];
+    std::string_view zoneName;
+    if (text->names) {
+        zoneName = dstOffset != 0 ? text->names->daylight : text->names->standard;
+    } else {
+        // A zone the JDK lacks: its offset, as the JDK names a zone without names.
+        const std::int32_t minutes = (zoneOffset + dstOffset) / 60000;
         const std::int32_t magnitude = minutes < 0 ? -minutes : minutes;
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "GMT%c%02d:%02d", minutes < 0 ? '-' : '+', static_cast<int>(magnitude / 60),
-                      static_cast<int>(magnitude % 60));
-        zoneText = buffer;
+        const int n = std::snprintf(zoneText, sizeof zoneText, "GMT%c%02d:%02d", minutes < 0 ? '-' : '+',
+                                    static_cast<int>(magnitude / 60), static_cast<int>(magnitude % 60));
+        zoneName = std::string_view(zoneText, static_cast<std::size_t>(n));
     }
-    return formatDate("EEE MMM dd HH:mm:ss", when, "en-US") + " " + zoneText + " " + formatDate("yyyy", when, "en-US");
+    // The year as a number, unpadded; before the common era, the year of that era.
+    char out[96];
+    const int n = std::snprintf(out, sizeof out, "%s %s %02d %02d:%02d:%02d %.*s %d", kDays[(day - 1) % 7],
+                                kMonths[month % 12], static_cast<int>(date), static_cast<int>(hour),
+                                static_cast<int>(minute), static_cast<int>(second), static_cast<int>(zoneName.size()),
+                                zoneName.data(), static_cast<int>(year));
+    return std::string(out, static_cast<std::size_t>(n));
 }
 
 DateParse parseDate(std::string_view pattern, std::string_view text, std::string_view localeTag) {
-    const auto elements = compile(pattern);
-    Reader reader(elements, text, localeFor(localeTag));
+    thread_local ThreadCache<PreparedReader> cache;
+    const Context context(localeTag);
+    const auto prepared = cache.get({pattern, context.locale, context.kind, context.zonePart()}, [&] {
+        return PreparedReader(pattern, localeFor(localeTag), context.zone.zone);
+    });
+    Reader reader(*prepared, text);
     auto outcome = reader.read();
     if (auto* failedAt = std::get_if<std::int32_t>(&outcome)) return DateParse{std::nullopt, intl::utf8Offset(text, *failedAt)};
     return DateParse{DateValue(std::chrono::milliseconds(static_cast<std::int64_t>(std::get<UDate>(outcome)))), 0};

@@ -12,7 +12,9 @@ using DateValue = std::chrono::sys_time<std::chrono::milliseconds>;
 
 // Date text by UTS #35 pattern ("ddMMyyyy", "yyyy-MM-dd'T'HH:mm:ss.SSSZ") on
 // ICU's Gregorian calendar, in ICU's default time zone and default locale
-// (the process's local zone unless a caller changed ICU's default).
+// (the process's local zone unless a caller changed ICU's default), looked
+// at on every call. Formatters are prepared once per thread, pattern, locale
+// and zone.
 
 // Throws std::invalid_argument on a pattern ICU rejects.
 std::string formatDate(std::string_view pattern, DateValue when);
@@ -32,10 +34,11 @@ std::optional<DateValue> parseDateLenient(std::string_view pattern, std::string_
 // ones, and "XXXX" is refused.
 std::string formatDate(std::string_view pattern, DateValue when, std::string_view localeTag);
 
-// The platform's default text of a date ("Mon May 14 00:00:00 UTC 2018"):
-// "EEE MMM dd HH:mm:ss zzz yyyy" with English names in the default zone. The
-// zone is its English abbreviation where the zone names have one (UTC, GMT,
-// EST, PDT ...), else the offset as GMT+hh:mm.
+// The platform's default text of a date ("Mon May 14 00:00:00 UTC 2018") as
+// the JDK's Date.toString() writes it: English day and month, the time in
+// the default zone, the zone's short name from the JDK's own table (BRT,
+// BRST, CET, IST ...; made by scripts/JavaZoneNames.java), the year
+// unpadded. A zone the JDK lacks shows its offset as GMT+hh:mm.
 std::string defaultDateText(DateValue when);
 
 // Outcome of reading date text: the value, or the byte index in the text at

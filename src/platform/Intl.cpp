@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
+#include <unicode/ucal.h>
 #include <unicode/utf8.h>
 #include <unicode/utf16.h>
 
@@ -68,6 +70,54 @@ icu::Locale localeOf(std::string_view languageTag) {
         if (!locale.isBogus()) return locale;
     }
     throw std::invalid_argument("Malformed locale \"" + std::string(languageTag) + "\"");
+}
+
+namespace {
+
+// A zone ICU cannot name, without offset or seasons (an unknown id, a TZ
+// setting ICU could not read), takes GMT's rules and names: the JDK reads
+// an unknown id so.
+std::shared_ptr<const icu::TimeZone> effectiveZone(const icu::TimeZone& zone) {
+    icu::UnicodeString id, canonical;
+    zone.getID(id);
+    UErrorCode status = U_ZERO_ERROR;
+    UBool system = false;
+    icu::TimeZone::getCanonicalID(id, canonical, system, status);
+    const bool unknown = U_FAILURE(status) || id == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID, -1, US_INV);
+    if (unknown && zone.getRawOffset() == 0 && !zone.useDaylightTime()) {
+        return std::shared_ptr<const icu::TimeZone>(icu::TimeZone::getGMT()->clone());
+    }
+    return std::shared_ptr<const icu::TimeZone>(zone.clone());
+}
+
+struct SeenZone {
+    std::unique_ptr<icu::TimeZone> asRead;  // ICU's default as it was
+    std::shared_ptr<const icu::TimeZone> effective;
+    std::uint32_t key;
+};
+
+// The zones this thread saw last, the current one first.
+thread_local std::vector<SeenZone> seenZones;
+thread_local std::uint32_t nextZoneKey = 0;
+constexpr std::size_t kSeenZones = 8;
+
+}  // namespace
+
+LocalZone localZone() {
+    std::unique_ptr<icu::TimeZone> now(icu::TimeZone::createDefault());
+    if (!now) throw std::bad_alloc();
+    auto& seen = seenZones;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (*seen[i].asRead == *now) {
+            if (i != 0) std::rotate(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(i),
+                                    seen.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return {seen.front().effective, seen.front().key};
+        }
+    }
+    if (seen.size() >= kSeenZones) seen.pop_back();
+    auto effective = effectiveZone(*now);
+    seen.insert(seen.begin(), SeenZone{std::move(now), std::move(effective), nextZoneKey++});
+    return {seen.front().effective, seen.front().key};
 }
 
 }  // namespace platform::intl

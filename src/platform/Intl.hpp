@@ -3,11 +3,13 @@
 // offsets into the caller's UTF-8 text.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include <unicode/locid.h>
+#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 #include <unicode/utypes.h>
 
@@ -41,5 +43,15 @@ std::size_t utf8Offset(std::string_view utf8, std::int32_t utf16Index);
 // A locale from a language tag ("pt-BR", "en-US") or the classic name
 // ("pt_BR"); a malformed one is an invalid argument.
 icu::Locale localeOf(std::string_view languageTag);
+
+// ICU's default time zone, looked at anew on every call (callers and tests
+// change it), as this thread keeps a copy of it. A zone ICU does not know is
+// GMT, as the JDK takes one. `key` names the zone among those this thread
+// has seen, for the keys of objects prepared in it.
+struct LocalZone {
+    std::shared_ptr<const icu::TimeZone> zone;
+    std::uint32_t key;
+};
+LocalZone localZone();
 
 }  // namespace platform::intl

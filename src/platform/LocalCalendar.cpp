@@ -5,18 +5,33 @@
 #include <unicode/timezone.h>
 
 #include "platform/Intl.hpp"
+#include "platform/ThreadCache.hpp"
 
 namespace platform {
 
 namespace {
 
+// The thread's calendar of the default zone and locale, as made fresh.
+// Always Gregorian, whatever calendar the locale would pick.
+icu::Calendar& prototype() {
+    thread_local ThreadCache<std::unique_ptr<icu::Calendar>> cache(16);
+    const intl::LocalZone zone = intl::localZone();
+    const auto calendar = cache.get({icu::Locale::getDefault().getName(),
+                                     std::string_view(reinterpret_cast<const char*>(&zone.key), sizeof zone.key)},
+                                    [&] {
+                                        UErrorCode status = U_ZERO_ERROR;
+                                        auto made = std::make_unique<icu::GregorianCalendar>(
+                                            *zone.zone, icu::Locale::getDefault(), status);
+                                        intl::check(status, "GregorianCalendar");
+                                        made->setLenient(true);
+                                        return std::unique_ptr<icu::Calendar>(std::move(made));
+                                    });
+    return **calendar;
+}
+
 std::unique_ptr<icu::Calendar> newCalendar() {
-    UErrorCode status = U_ZERO_ERROR;
-    // Always Gregorian, whatever calendar the locale would pick.
-    auto calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(), icu::Locale::getDefault(),
-                                                             status);
-    intl::check(status, "GregorianCalendar");
-    calendar->setLenient(true);
+    std::unique_ptr<icu::Calendar> calendar(prototype().clone());
+    if (!calendar) throw std::bad_alloc();
     return calendar;
 }
 
@@ -81,5 +96,16 @@ void LocalCalendar::add(std::int32_t field, std::int32_t amount) {
 }
 
 std::int64_t LocalCalendar::localDay() const { return get(UCAL_JULIAN_DAY); }
+
+LocalDate localDate(DateValue when) {
+    // The prototype serves: every read sets its time first.
+    icu::Calendar& calendar = prototype();
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(static_cast<UDate>(when.time_since_epoch().count()), status);
+    LocalDate date{calendar.get(UCAL_JULIAN_DAY, status), calendar.get(UCAL_EXTENDED_YEAR, status),
+                   calendar.get(UCAL_MONTH, status), calendar.get(UCAL_HOUR_OF_DAY, status)};
+    intl::check(status, "Calendar");
+    return date;
+}
 
 }  // namespace platform

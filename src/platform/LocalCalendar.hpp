@@ -1,6 +1,7 @@
 #pragma once
 // The local calendar: a lenient Gregorian calendar in the process's local
-// time zone (ICU's default zone at construction) and default locale. Field
+// time zone (ICU's default zone at construction) and default locale, copied
+// from one the thread keeps for that zone and locale. Field
 // numbers are the classic calendar ones (1 year, 2 month 0-11, 5 day of
 // month, 6 day of year, 7 day of week 1 = Sunday, 11 hour of day, 12 minute,
 // 13 second, 14 millisecond), which are also ICU's.
@@ -46,5 +47,15 @@ public:
 private:
     std::unique_ptr<icu::Calendar> calendar_;  // mutable state behind const reads
 };
+
+// The local fields of an instant that whole differences need, read without
+// a calendar of the caller's own.
+struct LocalDate {
+    std::int64_t day;  // LocalCalendar::localDay()
+    std::int32_t extendedYear;
+    std::int32_t month;  // 0-11
+    std::int32_t hourOfDay;
+};
+LocalDate localDate(DateValue when);
 
 }  // namespace platform

@@ -496,7 +496,7 @@ void writeText(std::ostream& out, std::optional<std::string_view> comments, cons
         requireText(*comments, "the comment");
         text += commentLines(*comments);
     }
-    text += '#' + formatDate("EEE MMM dd HH:mm:ss zzz yyyy", now, "en-US") + '\n';
+    text += '#' + defaultDateText(now) + '\n';
     for (const auto& [key, value] : entries) {
         requireText(key, "a key");
         requireText(value, entryName(key));

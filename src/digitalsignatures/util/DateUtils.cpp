@@ -1,7 +1,5 @@
 #include "digitalsignatures/util/DateUtils.hpp"
 
-#include <unicode/ucal.h>
-
 #include "digitalsignatures/util/ConditionUtils.hpp"
 #include "platform/LocalCalendar.hpp"
 #include "platform/ParseError.hpp"
@@ -11,13 +9,13 @@ namespace digitalsignatures::util {
 namespace {
 
 struct Span {
-    platform::LocalCalendar earlier;
-    platform::LocalCalendar later;
+    platform::LocalDate earlier;
+    platform::LocalDate later;
 };
 
 Span span(DateValue date1, DateValue date2) {
     if (date1 > date2) std::swap(date1, date2);
-    return Span{platform::LocalCalendar(date1), platform::LocalCalendar(date2)};
+    return Span{platform::localDate(date1), platform::localDate(date2)};
 }
 
 std::optional<DateValue> read(std::optional<std::string_view> text, std::string_view pattern,
@@ -34,20 +32,19 @@ std::optional<DateValue> read(std::optional<std::string_view> text, std::string_
 }  // namespace
 
 std::int64_t DateUtils::diffDays(DateValue date1, DateValue date2) {
-    Span s = span(date1, date2);
-    return s.later.localDay() - s.earlier.localDay();
+    const Span s = span(date1, date2);
+    return s.later.day - s.earlier.day;
 }
 
 std::int64_t DateUtils::diffHours(DateValue date1, DateValue date2) {
-    Span s = span(date1, date2);
-    return (s.later.localDay() - s.earlier.localDay()) * 24 + s.later.get(UCAL_HOUR_OF_DAY) -
-           s.earlier.get(UCAL_HOUR_OF_DAY);
+    const Span s = span(date1, date2);
+    return (s.later.day - s.earlier.day) * 24 + s.later.hourOfDay - s.earlier.hourOfDay;
 }
 
 std::int64_t DateUtils::diffMonths(DateValue date1, DateValue date2) {
-    Span s = span(date1, date2);
-    std::int64_t years = std::int64_t{s.later.get(UCAL_EXTENDED_YEAR)} - s.earlier.get(UCAL_EXTENDED_YEAR);
-    return years * 12 + s.later.get(UCAL_MONTH) - s.earlier.get(UCAL_MONTH);
+    const Span s = span(date1, date2);
+    const std::int64_t years = std::int64_t{s.later.extendedYear} - s.earlier.extendedYear;
+    return years * 12 + s.later.month - s.earlier.month;
 }
 
 std::int64_t DateUtils::diffYears(DateValue date1, DateValue date2) { return diffMonths(date1, date2) / 12; }

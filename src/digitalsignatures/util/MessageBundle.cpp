@@ -20,6 +20,7 @@
 #include "platform/DateText.hpp"
 #include "platform/Intl.hpp"
 #include "platform/NumberFormatError.hpp"
+#include "platform/ThreadCache.hpp"
 
 namespace digitalsignatures::util {
 
@@ -48,14 +49,25 @@ int keyword(std::string_view s, std::initializer_list<std::string_view> list) {
 
 // ---- the default locale's styles ----
 
+// The patterns of the locale's styles, looked up once per thread and locale.
+template <class Make>
+std::string stylePattern(char kind, int style, Make&& make) {
+    thread_local platform::ThreadCache<std::string> cache;
+    const char key[2] = {kind, static_cast<char>(style)};
+    return *cache.get({std::string_view(key, 2), icu::Locale::getDefault().getName()}, std::forward<Make>(make));
+}
+
 std::string numberPattern(UNumberFormatStyle style) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu::Locale::getDefault(), style, status));
-    platform::intl::check(status, "NumberFormat::createInstance");
-    auto* decimal = dynamic_cast<icu::DecimalFormat*>(format.get());
-    if (!decimal) throw platform::intl::IcuError("NumberFormat::createInstance", U_UNSUPPORTED_ERROR);
-    icu::UnicodeString pattern;
-    return platform::intl::toUtf8(decimal->toPattern(pattern));
+    return stylePattern('n', style, [style] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::NumberFormat> format(
+            icu::NumberFormat::createInstance(icu::Locale::getDefault(), style, status));
+        platform::intl::check(status, "NumberFormat::createInstance");
+        auto* decimal = dynamic_cast<icu::DecimalFormat*>(format.get());
+        if (!decimal) throw platform::intl::IcuError("NumberFormat::createInstance", U_UNSUPPORTED_ERROR);
+        icu::UnicodeString pattern;
+        return platform::intl::toUtf8(decimal->toPattern(pattern));
+    });
 }
 
 // The decimal pattern without its fraction digits.
@@ -71,15 +83,17 @@ std::string integerPattern() {
 enum class DateKind { Date, Time, DateTime };
 
 std::string datePattern(DateKind kind, icu::DateFormat::EStyle style) {
-    const icu::Locale& locale = icu::Locale::getDefault();
-    std::unique_ptr<icu::DateFormat> format(
-        kind == DateKind::Date   ? icu::DateFormat::createDateInstance(style, locale)
-        : kind == DateKind::Time ? icu::DateFormat::createTimeInstance(style, locale)
-                                 : icu::DateFormat::createDateTimeInstance(style, style, locale));
-    auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
-    if (!simple) throw platform::intl::IcuError("DateFormat::createInstance", U_UNSUPPORTED_ERROR);
-    icu::UnicodeString pattern;
-    return platform::intl::toUtf8(simple->toPattern(pattern));
+    return stylePattern(static_cast<char>('0' + static_cast<int>(kind)), style, [kind, style] {
+        const icu::Locale& locale = icu::Locale::getDefault();
+        std::unique_ptr<icu::DateFormat> format(
+            kind == DateKind::Date   ? icu::DateFormat::createDateInstance(style, locale)
+            : kind == DateKind::Time ? icu::DateFormat::createTimeInstance(style, locale)
+                                     : icu::DateFormat::createDateTimeInstance(style, style, locale));
+        auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
+        if (!simple) throw platform::intl::IcuError("DateFormat::createInstance", U_UNSUPPORTED_ERROR);
+        icu::UnicodeString pattern;
+        return platform::intl::toUtf8(simple->toPattern(pattern));
+    });
 }
 
 // ---- choice formats: "0#none|1#one|1<many" ----
@@ -287,6 +301,13 @@ Message parseMessage(std::string_view pattern) {
 
 std::string formatMessage(const Message& message, const std::vector<MessageArgument>& arguments);
 
+// A message parsed once per thread and locale (its styles name the locale's
+// patterns); a pattern that does not parse is refused on every call.
+std::shared_ptr<Message> preparedMessage(std::string_view pattern) {
+    thread_local platform::ThreadCache<Message> cache;
+    return cache.get({pattern, icu::Locale::getDefault().getName()}, [&] { return parseMessage(pattern); });
+}
+
 template <class... F>
 struct Overload : F... {
     using F::operator()...;
@@ -335,7 +356,7 @@ std::string formatArgument(const Placeholder& p, const MessageArgument& argument
     case Placeholder::Kind::Number: {
         auto number = asNumber(value);
         if (!number) invalid("Cannot format given Object as a Number");
-        return NumberUtils::format(*number, p.pattern);
+        return NumberUtils::formatInMessage(*number, p.pattern);
     }
     case Placeholder::Kind::Date:
         return formatDate(p.pattern, value);
@@ -351,7 +372,7 @@ std::string formatArgument(const Placeholder& p, const MessageArgument& argument
             *number);
         const std::string& text = choose(p.choice, d);
         // A chosen text with a placeholder is a message of its own.
-        if (text.find('{') != std::string::npos) return formatMessage(parseMessage(text), arguments);
+        if (text.find('{') != std::string::npos) return formatMessage(*preparedMessage(text), arguments);
         return text;
     }
     case Placeholder::Kind::Plain:
@@ -362,7 +383,7 @@ std::string formatArgument(const Placeholder& p, const MessageArgument& argument
     if (std::holds_alternative<Date>(value)) {
         return formatDate(datePattern(DateKind::DateTime, icu::DateFormat::kShort), value);
     }
-    return NumberUtils::format(*asNumber(value), numberPattern(UNUM_DECIMAL));
+    return NumberUtils::formatInMessage(*asNumber(value), numberPattern(UNUM_DECIMAL));
 }
 
 std::string formatMessage(const Message& message, const std::vector<MessageArgument>& arguments) {
@@ -408,7 +429,7 @@ std::optional<std::string> MessageBundle::handleGetObject(std::string_view key) 
 }
 
 std::string MessageBundle::format(std::string_view pattern, const std::vector<MessageArgument>& arguments) {
-    return formatMessage(parseMessage(pattern), arguments);
+    return formatMessage(*preparedMessage(pattern), arguments);
 }
 
 }  // namespace digitalsignatures::util

@@ -16,6 +16,7 @@
 #include <unicode/utf8.h>
 
 #include "platform/Intl.hpp"
+#include "platform/ThreadCache.hpp"
 #include "platform/NumberFormatError.hpp"
 #include "platform/ParseError.hpp"
 #include "platform/Ascii.hpp"
@@ -76,8 +77,7 @@ std::string javaPattern(std::string_view pattern) {
     return out;
 }
 
-std::unique_ptr<icu::DecimalFormat> decimalFormat(std::string_view javaSpelling) {
-    const std::string pattern = javaPattern(javaSpelling);
+std::unique_ptr<icu::DecimalFormat> decimalFormat(std::string_view javaSpelling, const std::string& pattern) {
     UErrorCode status = U_ZERO_ERROR;
     icu::DecimalFormatSymbols symbols(icu::Locale::getDefault(), status);
     intl::check(status, "DecimalFormatSymbols");
@@ -92,16 +92,82 @@ std::unique_ptr<icu::DecimalFormat> decimalFormat(std::string_view javaSpelling)
     return format;
 }
 
-std::string formatDecimalText(icu::DecimalFormat& format, std::string_view number, UErrorCode& status) {
+std::unique_ptr<icu::DecimalFormat> copyOf(const icu::DecimalFormat& format) {
+    std::unique_ptr<icu::DecimalFormat> copy(format.clone());
+    if (!copy) throw std::bad_alloc();
+    return copy;
+}
+
+// A decimal pattern made ready in the default locale, once per thread. No
+// call changes these formatters: each setting a double needs has its own.
+struct PreparedNumber {
+    explicit PreparedNumber(std::string_view javaSpelling) {
+        const std::string pattern = javaPattern(javaSpelling);
+        exact = decimalFormat(javaSpelling, pattern);
+        multiplier = exact->getMultiplier();
+        // Doubles are scaled before they are formatted.
+        rounding = copyOf(*exact);
+        rounding->setMultiplier(1);
+        shortest = copyOf(*rounding);
+        shortest->setRoundingMode(icu::DecimalFormat::kRoundUnnecessary);
+
+        exponent = exact->isScientificNotation();
+        maxInteger = exact->getMaximumIntegerDigits();
+        maxFraction = exact->getMaximumFractionDigits();
+        // The patterns the JDK formats doubles of on its fast path.
+        const bool currency = pattern.find("\xC2\xA4") != std::string::npos;
+        fastPath = exact->isGroupingUsed() && exact->getGroupingSize() == 3 && multiplier == 1 &&
+                   !exact->isDecimalSeparatorAlwaysShown() && !exponent && exact->getMinimumIntegerDigits() == 1 &&
+                   exact->getMinimumFractionDigits() == (currency ? 2 : 0) && maxFraction == (currency ? 2 : 3);
+
+        const icu::DecimalFormatSymbols& symbols = *exact->getDecimalFormatSymbols();
+        auto symbol = [&](icu::DecimalFormatSymbols::ENumberFormatSymbol s) {
+            return intl::toUtf8(symbols.getConstSymbol(s));
+        };
+        decimal = symbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
+        // A pattern without grouping reads no grouping separator: "1.000"
+        // under "0" is 1.
+        if (exact->isGroupingUsed()) grouping = symbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol);
+        minus = symbol(icu::DecimalFormatSymbols::kMinusSignSymbol);
+        exponentMark = symbol(icu::DecimalFormatSymbols::kExponentialSymbol);
+        nan = symbol(icu::DecimalFormatSymbols::kNaNSymbol);
+        infinity = symbol(icu::DecimalFormatSymbols::kInfinitySymbol);
+        icu::UnicodeString affix;
+        positivePrefix = intl::toUtf8(exact->getPositivePrefix(affix));
+        negativePrefix = intl::toUtf8(exact->getNegativePrefix(affix));
+        positiveSuffix = intl::toUtf8(exact->getPositiveSuffix(affix));
+        negativeSuffix = intl::toUtf8(exact->getNegativeSuffix(affix));
+    }
+
+    std::unique_ptr<icu::DecimalFormat> exact;     // as the pattern reads: integers, decimals
+    std::unique_ptr<icu::DecimalFormat> rounding;  // doubles, scaled: rounds as the pattern says
+    std::unique_ptr<icu::DecimalFormat> shortest;  // doubles, scaled: refuses to round
+    std::int32_t multiplier = 1;
+    bool exponent = false;
+    bool fastPath = false;
+    std::int32_t maxInteger = 0, maxFraction = 0;
+    std::string decimal, grouping, minus, exponentMark, nan, infinity;
+    std::string positivePrefix, negativePrefix, positiveSuffix, negativeSuffix;
+};
+
+const PreparedNumber& prepared(std::string_view pattern, std::shared_ptr<PreparedNumber>& keep) {
+    thread_local platform::ThreadCache<PreparedNumber> cache;
+    keep = cache.get({pattern, icu::Locale::getDefault().getName()}, [&] { return PreparedNumber(pattern); });
+    return *keep;
+}
+
+std::string formatDecimalText(const icu::DecimalFormat& format, std::string_view number, UErrorCode& status) {
     icu::UnicodeString out;
-    format.format(icu::StringPiece(number.data(), platform::narrow<std::int32_t>(number.size(), "number text")), out, nullptr, status);
+    format.format(icu::StringPiece(number.data(), platform::narrow<std::int32_t>(number.size(), "number text")), out,
+                  nullptr, status);
     return intl::toUtf8(out);
 }
 
 std::string formatExact(std::string_view pattern, std::string_view decimalNumber) {
-    auto format = decimalFormat(pattern);
+    std::shared_ptr<PreparedNumber> keep;
+    const PreparedNumber& format = prepared(pattern, keep);
     UErrorCode status = U_ZERO_ERROR;
-    std::string text = formatDecimalText(*format, decimalNumber, status);
+    std::string text = formatDecimalText(*format.exact, decimalNumber, status);
     intl::check(status, "DecimalFormat::format");
     return text;
 }
@@ -254,37 +320,84 @@ double asDouble(const Scanned& n, bool negative) {
 // ---- formatting ----
 
 std::string NumberUtils::formatInteger(std::int64_t value, std::string_view pattern) {
-    auto format = decimalFormat(pattern);
+    std::shared_ptr<PreparedNumber> keep;
+    const PreparedNumber& format = prepared(pattern, keep);
     icu::UnicodeString out;
-    format->format(static_cast<int64_t>(value), out);
+    format.exact->format(static_cast<int64_t>(value), out);
     return intl::toUtf8(out);
 }
 
-std::string NumberUtils::formatDouble(double value, std::string_view pattern) {
-    auto format = decimalFormat(pattern);
-    // A percent or per-mille pattern scales the double itself before rounding.
-    if (std::int32_t multiplier = format->getMultiplier(); multiplier != 1) {
-        value *= multiplier;
-        format->setMultiplier(1);
+namespace {
+
+// Where the JDK rounds a double otherwise than by its exact binary value:
+// outside its fast path it rounds the shortest decimal digits of the double
+// (Double.toString's), and when those end in a 5 just at the place rounded
+// away, it does not look at the binary value in two cases. A whole number
+// (below 2^63) goes up: 25 under "0E0" is 3E1. A value below 10^-3 of one
+// digit, 5, rounded away entirely goes down: 0.0005 under "#,##0.###" is 0,
+// since the JDK's text of it, 5.0E-4, ends in an exact tie. The already
+// rounded decimal text, or absent where the binary value decides.
+std::optional<std::string> jdkTie(double value, std::string_view scientific, const PreparedNumber& format) {
+    const std::size_t e = scientific.find('e');
+    std::string digits;
+    for (char c : scientific.substr(0, e)) {
+        if (c >= '0' && c <= '9') digits += c;
     }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    int exponent10 = 0;
+    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'), scientific.data() + scientific.size(),
+                    exponent10);
+    // The index in digits of the first one rounded away.
+    const std::int64_t cut = format.exponent ? std::int64_t{format.maxInteger} + format.maxFraction
+                                             : std::int64_t{exponent10} + 1 + format.maxFraction;
+    if (cut < 0 || cut != static_cast<std::int64_t>(digits.size()) - 1 || digits.back() != '5') return std::nullopt;
+    const std::string sign = std::signbit(value) ? "-" : "";
+    const double magnitude = std::fabs(value);
+    if (magnitude < 0x1p63 && magnitude == std::trunc(magnitude) && cut > 0) {
+        digits.pop_back();
+        int carry = exponent10;
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i == 0) {
+            digits.insert(0, 1, '1');
+            ++carry;
+        } else {
+            ++digits[i - 1];
+        }
+        return sign + digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(carry);
+    }
+    if (!format.exponent && cut == 0 && magnitude < 1e-3) return sign + "0";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string NumberUtils::formatDouble(double value, std::string_view pattern, bool inMessage) {
+    std::shared_ptr<PreparedNumber> keep;
+    const PreparedNumber& format = prepared(pattern, keep);
+    // The JDK writes NaN as the symbol alone, with neither sign nor affixes.
+    if (std::isnan(value)) return format.nan;
+    // A percent or per-mille pattern scales the double itself before rounding.
+    if (format.multiplier != 1) value *= format.multiplier;
     if (!std::isfinite(value)) {
         icu::UnicodeString out;
-        format->format(value, out);
+        format.rounding->format(value, out);
         return intl::toUtf8(out);
     }
     // Digits the pattern shows in full are the shortest ones that read back
     // as the double (0.1, not 0.1000000000000000055); where the pattern
-    // rounds, the exact binary value decides.
-    std::array<char, 32> shortest{};  // at most 24 characters for a double
-    auto end = std::to_chars(shortest.data(), shortest.data() + shortest.size(), value).ptr;
-    auto mode = format->getRoundingMode();
-    format->setRoundingMode(icu::DecimalFormat::kRoundUnnecessary);
+    // rounds, the exact binary value decides, but for the JDK's ties.
+    std::array<char, 32> buffer{};  // at most 24 characters for a double
+    const auto end =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific).ptr;
+    const std::string_view shortest(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
     UErrorCode status = U_ZERO_ERROR;
-    std::string text = formatDecimalText(*format, std::string_view(shortest.data(), end - shortest.data()), status);
+    std::string text = formatDecimalText(*format.shortest, shortest, status);
     if (U_SUCCESS(status)) return text;
-    format->setRoundingMode(mode);
     status = U_ZERO_ERROR;
-    text = formatDecimalText(*format, exactDecimal(value), status);
+    const bool jdkFastPath = format.fastPath && !inMessage && std::fabs(value) <= std::numeric_limits<std::int32_t>::max();
+    const auto tie = jdkFastPath ? std::nullopt : jdkTie(value, shortest, format);
+    text = formatDecimalText(*format.rounding, tie ? *tie : exactDecimal(value), status);
     intl::check(status, "DecimalFormat::format");
     return text;
 }
@@ -299,17 +412,26 @@ std::string NumberUtils::format(const platform::BigDecimal& value) {
 
 std::string NumberUtils::format(const Number& value) { return format(value, DECIMAL_FORMAT_PATTERN); }
 
-std::string NumberUtils::format(const Number& value, std::string_view pattern) {
+std::string NumberUtils::formatAny(const Number& value, std::string_view pattern, bool inMessage) {
     struct Visitor {
         std::string_view pattern;
+        bool inMessage;
         std::string operator()(std::int64_t v) const { return formatInteger(v, pattern); }
-        std::string operator()(double v) const { return formatDouble(v, pattern); }
+        std::string operator()(double v) const { return formatDouble(v, pattern, inMessage); }
         std::string operator()(const platform::BigInteger& v) const { return formatExact(pattern, v.toDecimal()); }
         std::string operator()(const platform::BigDecimal& v) const {
             return formatExact(pattern, v.toScientificString());
         }
     };
-    return std::visit(Visitor{pattern}, value);
+    return std::visit(Visitor{pattern, inMessage}, value);
+}
+
+std::string NumberUtils::format(const Number& value, std::string_view pattern) {
+    return formatAny(value, pattern, false);
+}
+
+std::string NumberUtils::formatInMessage(const Number& value, std::string_view pattern) {
+    return formatAny(value, pattern, true);
 }
 
 // ---- readers ----
@@ -368,25 +490,18 @@ std::optional<NumberUtils::Number> NumberUtils::parse(std::optional<std::string_
                                                       std::string_view pattern) {
     if (isBlank(maybeText)) return std::nullopt;
     std::string_view text = *maybeText;
-    auto format = decimalFormat(pattern);
-    const icu::DecimalFormatSymbols& symbols = *format->getDecimalFormatSymbols();
-    auto symbol = [&](icu::DecimalFormatSymbols::ENumberFormatSymbol s) {
-        return intl::toUtf8(symbols.getConstSymbol(s));
-    };
-    const std::string decimal = symbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
-    // A pattern without grouping reads no grouping separator: "1.000" under
-    // "0" is 1.
-    const std::string grouping =
-        format->isGroupingUsed() ? symbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol) : std::string();
-    const std::string minus = symbol(icu::DecimalFormatSymbols::kMinusSignSymbol);
-    const std::string exponentMark = symbol(icu::DecimalFormatSymbols::kExponentialSymbol);
-    const std::string nan = symbol(icu::DecimalFormatSymbols::kNaNSymbol);
-    const std::string infinity = symbol(icu::DecimalFormatSymbols::kInfinitySymbol);
-    icu::UnicodeString affix;
-    const std::string positivePrefix = intl::toUtf8(format->getPositivePrefix(affix));
-    const std::string negativePrefix = intl::toUtf8(format->getNegativePrefix(affix));
-    const std::string positiveSuffix = intl::toUtf8(format->getPositiveSuffix(affix));
-    const std::string negativeSuffix = intl::toUtf8(format->getNegativeSuffix(affix));
+    std::shared_ptr<PreparedNumber> keep;
+    const PreparedNumber& format = prepared(pattern, keep);
+    const std::string& decimal = format.decimal;
+    const std::string& grouping = format.grouping;
+    const std::string& minus = format.minus;
+    const std::string& exponentMark = format.exponentMark;
+    const std::string& nan = format.nan;
+    const std::string& infinity = format.infinity;
+    const std::string& positivePrefix = format.positivePrefix;
+    const std::string& negativePrefix = format.negativePrefix;
+    const std::string& positiveSuffix = format.positiveSuffix;
+    const std::string& negativeSuffix = format.negativeSuffix;
 
     if (startsWith(text, 0, nan)) return std::numeric_limits<double>::quiet_NaN();
 
@@ -489,7 +604,7 @@ std::optional<NumberUtils::Number> NumberUtils::parse(std::optional<std::string_
 
     if (infinite) return isNegative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
 
-    const std::int32_t multiplier = format->getMultiplier();
+    const std::int32_t multiplier = format.multiplier;
     if (auto whole = asLong(number, isNegative)) {
         if (multiplier == 1) return *whole;
         if (*whole % multiplier == 0) return *whole / multiplier;

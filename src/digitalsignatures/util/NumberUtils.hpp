@@ -3,7 +3,9 @@
 // locale, numbers from text, 32-bit integers as bytes, random draws, roots.
 //
 // Formatting rounds half-even on the exact binary value of a double, so
-// 0.615 (really 0.61499999...) gives 0,61 under two fraction digits.
+// 0.615 (really 0.61499999...) gives 0,61 under two fraction digits, but for
+// the JDK's ties on the shortest digits (see formatDouble). Formatters are
+// prepared once per thread, pattern and locale.
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -56,6 +58,9 @@ public:
     // exactly by its kind.
     static std::string format(const Number& value);
     static std::string format(const Number& value, std::string_view pattern);
+    // The same as a message format writes it ("{0,number,#.##}"): there the
+    // JDK rounds every double by its general rule, never on its fast path.
+    static std::string formatInMessage(const Number& value, std::string_view pattern);
 
     // Absent values give absent text; the pattern is then not looked at.
     template <typename T>
@@ -107,7 +112,10 @@ private:
     static constexpr std::string_view INTEGER_FORMAT_PATTERN = "###,##0";
 
     static std::string formatInteger(std::int64_t value, std::string_view pattern);
-    static std::string formatDouble(double value, std::string_view pattern);
+    // inMessage: as a message format writes it, where the JDK never takes
+    // its fast path for doubles.
+    static std::string formatDouble(double value, std::string_view pattern, bool inMessage = false);
+    static std::string formatAny(const Number& value, std::string_view pattern, bool inMessage);
 };
 
 }  // namespace digitalsignatures::util

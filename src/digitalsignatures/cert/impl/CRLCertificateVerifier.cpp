@@ -126,7 +126,7 @@ platform::X509CrlPtr CRLCertificateVerifier::getCRLFromURL(const platform::http:
     if (auto entry = util::CRLCacheUtil::getCrlFromURL(key, issuer)) {
         if (speaksFor(*entry->getCrlObject(), issuer)) {
             platform::log::line("USING CRL FROM CACHE FOR URL (" + key + ") WITH LAST UPDATE DATE : " +
-                                javaDateText(entry->getLastUpdated()));
+                                platform::defaultDateText(entry->getLastUpdated()));
             return entry->getCrlObject();
         }
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include <openssl/ocsp.h>
@@ -25,6 +26,7 @@
 #include "platform/Log.hpp"
 #include "platform/SystemProperties.hpp"
 #include "support/IcpPki.hpp"
+#include "support/IntlGuard.hpp"
 #include "support/LoopbackHttpServer.hpp"
 #include "support/OpensslOcsp.hpp"
 #include "support/ParamNames.hpp"
@@ -227,6 +229,7 @@ fs::path* Revocation::set_ = nullptr;
 // --- CRL -----------------------------------------------------------------
 
 TEST_F(Revocation, CrlOfTheDistributionPointAnswersAndIsThenServedFromTheCache) {
+    testenv::ZoneGuard zone("America/Sao_Paulo");
     Lines lines;
     CRLCertificateVerifier verifier;
     EXPECT_TRUE(verifier.verify(Chain{cert("rca-good"), cert("rca")}));
@@ -236,6 +239,10 @@ TEST_F(Revocation, CrlOfTheDistributionPointAnswersAndIsThenServedFromTheCache) 
     ASSERT_EQ(lines.seen.size(), 2u);
     EXPECT_TRUE(lines.seen[1].starts_with("USING CRL FROM CACHE FOR URL (" + routes().url("/crl/rca.crl") +
                                           ") WITH LAST UPDATE DATE : "))
+        << lines.seen[1];
+    // The date as the JDK writes it, with Brasilia's own zone name.
+    const std::regex dateText(" [A-Z][a-z]{2} [A-Z][a-z]{2} \\d{2} \\d{2}:\\d{2}:\\d{2} BRS?T \\d{4}$");
+    EXPECT_TRUE(std::regex_search(lines.seen[1], dateText))
         << lines.seen[1];
     EXPECT_EQ(routes().hits("/crl/rca.crl"), 1);
 }

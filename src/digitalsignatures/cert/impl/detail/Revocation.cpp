@@ -125,8 +125,4 @@ bool isCurrent(platform::DateValue thisUpdate, std::optional<platform::DateValue
     return now - thisUpdate <= maxAge;
 }
 
-std::string javaDateText(platform::DateValue when) {
-    return platform::formatDate("EEE MMM dd HH:mm:ss zzz yyyy", when, "en-US");
-}
-
 }  // namespace digitalsignatures::cert::impl::detail

@@ -51,7 +51,4 @@ std::int64_t integerSetting(std::string_view name, std::int64_t fallback, std::i
 // platform::Exception for a setting that is no number.
 bool isCurrent(platform::DateValue thisUpdate, std::optional<platform::DateValue> nextUpdate);
 
-// "Sat Dec 19 13:23:36 BRT 2026": English, local zone.
-std::string javaDateText(platform::DateValue when);
-
 }  // namespace digitalsignatures::cert::impl::detail

@@ -1,0 +1,52 @@
+#pragma once
+// Objects prepared once from immutable inputs (a pattern, a locale, a zone)
+// and kept for the calling thread: ICU's formatters cost far more to build
+// than to use, and they are not safe to share between threads.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace platform {
+
+template <class V>
+class ThreadCache {
+public:
+    explicit ThreadCache(std::size_t capacity = 64) : capacity_(capacity) {}
+
+    // The value kept under the key made of parts, or the one make() builds.
+    // When make throws, nothing is kept. A full cache starts over; a caller
+    // keeps its value alive through the pointer, even when a nested lookup
+    // empties the cache meanwhile.
+    template <class Make>
+    std::shared_ptr<V> get(std::initializer_list<std::string_view> parts, Make&& make) {
+        key_.clear();
+        for (std::string_view part : parts) {
+            // Length-prefixed, so no two lists of parts give one key.
+            const auto size = static_cast<std::uint32_t>(part.size());
+            key_.append(reinterpret_cast<const char*>(&size), sizeof size).append(part);
+        }
+        if (auto found = entries_.find(std::string_view(key_)); found != entries_.end()) return found->second;
+        std::string key = key_;  // make() may use this cache again
+        auto value = std::make_shared<V>(make());
+        if (entries_.size() >= capacity_) entries_.clear();
+        entries_.emplace(std::move(key), value);
+        return value;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+
+    std::size_t capacity_;
+    std::string key_;
+    std::unordered_map<std::string, std::shared_ptr<V>, Hash, std::equal_to<>> entries_;
+};
+
+}  // namespace platform
