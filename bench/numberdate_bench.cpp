@@ -1,11 +1,12 @@
-// Number and date text: each call builds its formatter anew, so these show
-// the per-call cost of pattern compilation plus the work itself. The floor
-// is ICU's formatter of the same pattern made once, doing only the work.
-// Prints the ratios at the end.
+// Number, date and message text through the library's calls, which find
+// their formatters prepared for the thread, pattern, locale and zone. The
+// floor is ICU's formatter of the same pattern made once, doing only the
+// work. Prints the ratios at the end, side by side.
 #include <benchmark/benchmark.h>
 
 #include <unicode/calendar.h>
 #include <unicode/decimfmt.h>
+#include <unicode/msgfmt.h>
 #include <unicode/smpdtfmt.h>
 
 #include <memory>
@@ -13,11 +14,13 @@
 
 #include "RatioReporter.hpp"
 #include "digitalsignatures/util/DateUtils.hpp"
+#include "digitalsignatures/util/MessageBundle.hpp"
 #include "digitalsignatures/util/NumberUtils.hpp"
 
 namespace {
 
 using digitalsignatures::util::DateUtils;
+using digitalsignatures::util::MessageBundle;
 using digitalsignatures::util::NumberUtils;
 
 constexpr std::int64_t kWhen = 1584288309007;  // 15/03/2020 16:05:09 UTC
@@ -143,6 +146,29 @@ void icuDiffDays(benchmark::State& state) {
 }
 BENCHMARK(icuDiffDays);
 
+constexpr const char* kMessage = "Certificado {0} de {1} vence em {2,number,integer} dias, em {3,date,dd/MM/yyyy}";
+
+void formatMessage(benchmark::State& state) {
+    const digitalsignatures::util::MessageArgument::Date when{std::chrono::milliseconds(kWhen)};
+    for (auto _ : state) benchmark::DoNotOptimize(MessageBundle::format(kMessage, {"a", "b", 30, when}));
+}
+BENCHMARK(formatMessage);
+
+void icuFormatMessage(benchmark::State& state) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::MessageFormat format(u(kMessage), status);
+    if (U_FAILURE(status)) throw std::runtime_error("MessageFormat");
+    for (auto _ : state) {
+        const icu::Formattable arguments[] = {icu::UnicodeString(u"a"), icu::UnicodeString(u"b"), int32_t{30},
+                                              icu::Formattable(static_cast<UDate>(kWhen), icu::Formattable::kIsDate)};
+        icu::UnicodeString out;
+        icu::FieldPosition position;
+        format.format(arguments, 4, out, position, status);
+        benchmark::DoNotOptimize(utf8(out));
+    }
+}
+BENCHMARK(icuFormatMessage);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +183,7 @@ int main(int argc, char** argv) {
     reporter.printRatio("formatDate", "icuFormatDate", std::string("date format") + floor);
     reporter.printRatio("parseDate", "icuParseDate", std::string("date parse") + floor);
     reporter.printRatio("diffDays", "icuDiffDays", "day difference / two day numbers from one ICU calendar");
+    reporter.printRatio("formatMessage", "icuFormatMessage", std::string("message format") + floor);
     benchmark::Shutdown();
     return 0;
 }

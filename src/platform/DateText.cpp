@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include <unicode/basictz.h>
 #include <unicode/calendar.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/gregocal.h>
@@ -693,6 +694,39 @@ DateParse parseDate(std::string_view pattern, std::string_view text, std::string
     auto outcome = reader.read();
     if (auto* failedAt = std::get_if<std::int32_t>(&outcome)) return DateParse{std::nullopt, intl::utf8Offset(text, *failedAt)};
     return DateParse{DateValue(std::chrono::milliseconds(static_cast<std::int64_t>(std::get<UDate>(outcome)))), 0};
+}
+
+std::optional<DateValue> parseDayMonthYearLenient(std::string_view text) {
+    constexpr std::string_view kPattern = "ddMMyyyy";
+    if (text.size() != 8 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return parseDateLenient(kPattern, text);
+    }
+    auto number = [&](std::size_t at, std::size_t digits) {
+        int value = 0;
+        for (std::size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    // A month beyond 1-12 carries into the year, a day beyond the month's
+    // into the months after it (day 0 is the last of the month before).
+    const int month0 = number(2, 2) - 1;
+    const int year = number(4, 4) + (month0 < 0 ? -1 : month0 / 12);
+    const int month = (month0 % 12 + 12) % 12 + 1;
+    if (year < 1583) return parseDateLenient(kPattern, text);
+    using namespace std::chrono;
+    const sys_days day = sys_days(std::chrono::year(year) / std::chrono::month(static_cast<unsigned>(month)) / 1) +
+                         days(number(0, 2) - 1);
+    // Local midnight as the lenient calendar resolves it: a midnight that a
+    // summer-time jump skips reads at the offset before it, a repeated one
+    // at the later.
+    const auto zone = intl::localZone();
+    const auto* rules = dynamic_cast<const icu::BasicTimeZone*>(zone.zone.get());
+    if (!rules) return parseDateLenient(kPattern, text);
+    const auto wall = static_cast<UDate>(time_point_cast<milliseconds>(day).time_since_epoch().count());
+    std::int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    rules->getOffsetFromLocal(wall, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_LATTER, raw, dst, status);
+    if (U_FAILURE(status)) return parseDateLenient(kPattern, text);
+    return DateValue(milliseconds(static_cast<std::int64_t>(wall) - raw - dst));
 }
 
 std::optional<DateValue> parseDateLenient(std::string_view pattern, std::string_view text) {

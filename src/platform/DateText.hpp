@@ -25,6 +25,11 @@ std::string formatDate(std::string_view pattern, DateValue when);
 // reads as a date, or when the pattern is rejected.
 std::optional<DateValue> parseDateLenient(std::string_view pattern, std::string_view text);
 
+// parseDateLenient("ddMMyyyy", text), read straight from the digits (no
+// formatter, no calendar) when the text is eight ASCII digits of a day after
+// 1582, where the calendar switched from Julian days: the usual birth date.
+std::optional<DateValue> parseDayMonthYearLenient(std::string_view text);
+
 // The same with a locale for names and markers, as a language tag ("pt-BR",
 // "en-US"); the empty tag is the default locale. Pattern letters outside
 // UTS #35 and unterminated quotes are invalid arguments. Letters keep the

@@ -1,6 +1,6 @@
 #include "platform/Der.hpp"
 
-#include <cstdio>
+#include <charconv>
 
 #include "platform/Intl.hpp"
 #include "platform/Utf8.hpp"
@@ -184,15 +184,18 @@ std::string Element::oid() const {
             continue;
         }
         char buf[48];
+        char* end = buf;
         if (firstArc) {
             const std::uint64_t top = value < 40 ? 0 : value < 80 ? 1 : 2;
-            std::snprintf(buf, sizeof buf, "%llu.%llu", static_cast<unsigned long long>(top),
-                          static_cast<unsigned long long>(value - top * 40));
+            end = std::to_chars(end, buf + sizeof buf, top).ptr;
+            *end++ = '.';
+            end = std::to_chars(end, buf + sizeof buf, value - top * 40).ptr;
             firstArc = false;
         } else {
-            std::snprintf(buf, sizeof buf, ".%llu", static_cast<unsigned long long>(value));
+            *end++ = '.';
+            end = std::to_chars(end, buf + sizeof buf, value).ptr;
         }
-        out += buf;
+        out.append(buf, end);
         value = 0;
         arcStart = true;
     }

@@ -15,18 +15,28 @@ namespace {
 // Always Gregorian, whatever calendar the locale would pick.
 icu::Calendar& prototype() {
     thread_local ThreadCache<std::unique_ptr<icu::Calendar>> cache(16);
+    // The last one answers again while zone and locale stay (ICU keeps one
+    // default locale object per locale).
+    thread_local struct {
+        const icu::Locale* locale = nullptr;
+        std::uint32_t zone = 0;
+        std::shared_ptr<std::unique_ptr<icu::Calendar>> calendar;
+    } last;
     const intl::LocalZone zone = intl::localZone();
-    const auto calendar = cache.get({icu::Locale::getDefault().getName(),
-                                     std::string_view(reinterpret_cast<const char*>(&zone.key), sizeof zone.key)},
-                                    [&] {
-                                        UErrorCode status = U_ZERO_ERROR;
-                                        auto made = std::make_unique<icu::GregorianCalendar>(
-                                            *zone.zone, icu::Locale::getDefault(), status);
-                                        intl::check(status, "GregorianCalendar");
-                                        made->setLenient(true);
-                                        return std::unique_ptr<icu::Calendar>(std::move(made));
-                                    });
-    return **calendar;
+    const icu::Locale& locale = icu::Locale::getDefault();
+    if (last.calendar && last.locale == &locale && last.zone == zone.key) return **last.calendar;
+    const std::string_view zoneKey(reinterpret_cast<const char*>(&zone.key), sizeof zone.key);
+    last.calendar = cache.get({locale.getName(), zoneKey},
+                              [&] {
+                                  UErrorCode status = U_ZERO_ERROR;
+                                  auto made = std::make_unique<icu::GregorianCalendar>(*zone.zone, locale, status);
+                                  intl::check(status, "GregorianCalendar");
+                                  made->setLenient(true);
+                                  return std::unique_ptr<icu::Calendar>(std::move(made));
+                              });
+    last.locale = &locale;
+    last.zone = zone.key;
+    return **last.calendar;
 }
 
 std::unique_ptr<icu::Calendar> newCalendar() {
@@ -97,15 +107,18 @@ void LocalCalendar::add(std::int32_t field, std::int32_t amount) {
 
 std::int64_t LocalCalendar::localDay() const { return get(UCAL_JULIAN_DAY); }
 
-LocalDate localDate(DateValue when) {
+std::array<LocalDate, 2> localDates(DateValue first, DateValue second) {
     // The prototype serves: every read sets its time first.
     icu::Calendar& calendar = prototype();
     UErrorCode status = U_ZERO_ERROR;
-    calendar.setTime(static_cast<UDate>(when.time_since_epoch().count()), status);
-    LocalDate date{calendar.get(UCAL_JULIAN_DAY, status), calendar.get(UCAL_EXTENDED_YEAR, status),
-                   calendar.get(UCAL_MONTH, status), calendar.get(UCAL_HOUR_OF_DAY, status)};
+    auto read = [&](DateValue when) {
+        calendar.setTime(static_cast<UDate>(when.time_since_epoch().count()), status);
+        return LocalDate{calendar.get(UCAL_JULIAN_DAY, status), calendar.get(UCAL_EXTENDED_YEAR, status),
+                         calendar.get(UCAL_MONTH, status), calendar.get(UCAL_HOUR_OF_DAY, status)};
+    };
+    const std::array<LocalDate, 2> dates{read(first), read(second)};
     intl::check(status, "Calendar");
-    return date;
+    return dates;
 }
 
 }  // namespace platform

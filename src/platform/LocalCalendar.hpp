@@ -5,6 +5,7 @@
 // numbers are the classic calendar ones (1 year, 2 month 0-11, 5 day of
 // month, 6 day of year, 7 day of week 1 = Sunday, 11 hour of day, 12 minute,
 // 13 second, 14 millisecond), which are also ICU's.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -48,14 +49,14 @@ private:
     std::unique_ptr<icu::Calendar> calendar_;  // mutable state behind const reads
 };
 
-// The local fields of an instant that whole differences need, read without
-// a calendar of the caller's own.
+// The local fields of two instants that whole differences need, read
+// without a calendar of the caller's own.
 struct LocalDate {
     std::int64_t day;  // LocalCalendar::localDay()
     std::int32_t extendedYear;
     std::int32_t month;  // 0-11
     std::int32_t hourOfDay;
 };
-LocalDate localDate(DateValue when);
+std::array<LocalDate, 2> localDates(DateValue first, DateValue second);
 
 }  // namespace platform

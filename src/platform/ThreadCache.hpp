@@ -30,12 +30,18 @@ public:
             const auto size = static_cast<std::uint32_t>(part.size());
             key_.append(reinterpret_cast<const char*>(&size), sizeof size).append(part);
         }
-        if (auto found = entries_.find(std::string_view(key_)); found != entries_.end()) return found->second;
+        // Callers mostly ask for the same entry again.
+        if (last_ && key_ == lastKey_) return last_;
+        if (auto found = entries_.find(std::string_view(key_)); found != entries_.end()) {
+            lastKey_ = key_;
+            return last_ = found->second;
+        }
         std::string key = key_;  // make() may use this cache again
         auto value = std::make_shared<V>(make());
         if (entries_.size() >= capacity_) entries_.clear();
-        entries_.emplace(std::move(key), value);
-        return value;
+        entries_.emplace(key, value);
+        lastKey_ = std::move(key);
+        return last_ = value;
     }
 
 private:
@@ -46,6 +52,8 @@ private:
 
     std::size_t capacity_;
     std::string key_;
+    std::string lastKey_;
+    std::shared_ptr<V> last_;
     std::unordered_map<std::string, std::shared_ptr<V>, Hash, std::equal_to<>> entries_;
 };
 

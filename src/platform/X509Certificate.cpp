@@ -275,6 +275,8 @@ X509Certificate::X509Certificate(ossl::X509Ptr x509) : x509_(std::move(x509)) {
     der_ = encode(x509_.get(), [](const X509* c, unsigned char** p) { return i2d_X509(c, p); });
 }
 
+X509Certificate::X509Certificate(Shared, const X509Certificate& other) : x509_(other.share()), der_(other.der_) {}
+
 X509Certificate::~X509Certificate() = default;
 
 X509CertificatePtr X509Certificate::fromDer(std::span<const std::uint8_t> der) {

@@ -178,6 +178,12 @@ public:
     bool equals(const X509Certificate& other) const { return der_ == other.der_; }
     friend bool operator==(const X509Certificate& a, const X509Certificate& b) { return a.equals(b); }
 
+protected:
+    // A second view of the same certificate (a delegate): the handle shared,
+    // its encoding copied rather than made again.
+    struct Shared {};
+    X509Certificate(Shared, const X509Certificate& other);
+
 private:
     ossl::X509Ptr x509_;
     std::vector<std::uint8_t> der_;

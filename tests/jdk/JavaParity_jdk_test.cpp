@@ -3,7 +3,8 @@
 // text and XML, message formats) run over a corpus here and in a Java
 // program (fixtures/java/UtilitiesPeer.java, one JVM per family); the answers must agree case
 // by case, except for the deviations listed below with their reasons. Zone
-// and locale are fixed on both sides.
+// and locale are set per case on both sides; the date cases run in each
+// zone of kDateZones.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,11 +46,18 @@ constexpr const char* kZone = "America/Sao_Paulo";
 constexpr std::int64_t kMoment = 1583265905123;     // 2020-03-03 17:05:05.123 in São Paulo
 constexpr std::int64_t kSummerMoment = 1543665600000;  // 2018-12-01 10:00, summer time there
 
+// Where the users live (Brasilia, Amazon and Noronha time), zones whose
+// names ICU and the JDK spell otherwise, a half-hour offset, and a zone
+// neither knows (GMT to the JDK).
+const char* const kDateZones[] = {"UTC",          "America/Sao_Paulo", "America/Manaus", "America/Noronha",
+                                  "Europe/Berlin", "Asia/Kolkata",     "No/Such_Zone"};
+
 struct Case {
     std::string id;
     std::string family;
     std::string locale;  // "pt_BR", "en_US" or empty
     std::vector<std::string> fields;
+    std::string zone = kZone;
 };
 
 // ---- the corpus ----
@@ -254,7 +262,24 @@ std::vector<Case> numberCases() {
         number("per-mille", us, "0\xE2\x80\xB0", "d", "0.0125"),
         number("large", br, "#,##0", "d", "1e20"),
         number("not-a-number", br, "#", "d", "NaN"),
+        number("not-a-number-percent", br, "0.00%", "d", "NaN"),
+        number("not-a-number-negative-subpattern", br, "0.00;(0.00)", "d", "NaN"),
         number("infinity", br, "#", "d", "Infinity"),
+        number("infinity-negative-subpattern", br, "0.00;(0.00)", "d", "-Infinity"),
+        number("infinity-percent", us, "0.00%", "d", "-Infinity"),
+        // Ties on the shortest digits (Double.toString's): the JDK's fast
+        // path (grouping by three, up to three fraction digits) rounds the
+        // binary value, the general one does not for these.
+        number("tie-tiny-fast-path", br, "#,##0.###", "d", "0.0005"),
+        number("tie-tiny", br, "0.0000", "d", "0.00005"),
+        number("tie-tiny-negative", br, "#,##0.####", "d", "-0.00005"),
+        number("tie-tiny-below", br, "0.00000", "d", "0.000005"),
+        number("tie-tiny-two-digits", br, "0.0000", "d", "0.000015"),
+        number("tie-whole-exponent", br, "0E0", "d", "25"),
+        number("tie-whole-exponent-carry", us, "0.0E0", "d", "9950"),
+        number("tie-whole-large", us, "0E0", "d", "2.5e7"),
+        number("tie-exact-binary-exponent", br, "0.0E0", "d", "2.25"),
+        number("tie-fraction-exponent", br, "0E0", "d", "0.00025"),
         number("negative-subpattern", br, "0.00;(0.00)", "d", "-1.5"),
         number("quoted-hash", br, "'#'0", "l", "5"),
         number("quoted-quote", br, "0 'x''y'", "l", "5"),
@@ -341,7 +366,31 @@ std::vector<Case> dateCases() {
         dateParse("parse-offset", br, "yyyy-MM-dd'T'HH:mm:ssZ", "2020-03-03T17:05:05-0100"),
         dateParse("parse-blanks-before-fields", br, "dd/MM/yyyy", "  03/ 03/2020"),
         dateParse("parse-day-number", br, "u dd/MM/yyyy", "5 03/03/2020"),
+        dateParse("parse-summer-time", br, "dd/MM/yyyy HH:mm", "01/12/2018 10:00"),
+        dateParse("parse-day-without-midnight", br, "dd/MM/yyyy", "04/11/2018"),  // São Paulo skipped 00:00-01:00
+        dateParse("parse-repeated-hour", br, "dd/MM/yyyy HH:mm", "16/02/2019 23:30"),  // and repeated 23:00-24:00
     };
+}
+
+// Every date case in every zone, named "<case>@<zone>"; in São Paulo each
+// date written also at a moment of its old summer time ("@summer").
+std::vector<Case> datesInEveryZone() {
+    std::vector<Case> all;
+    for (const char* zone : kDateZones) {
+        for (Case c : dateCases()) {
+            c.zone = zone;
+            if (c.family == "date.format" && c.zone == kZone) {
+                Case summer = c;
+                summer.id += "@summer";
+                // 2018-12-01 15:05:05.123 there, and the others as far from it as from kMoment
+                summer.fields[1] = std::to_string(std::stoll(c.fields[1]) - kMoment + kSummerMoment + 18305123);
+                all.push_back(std::move(summer));
+            }
+            c.id += std::string("@") + zone;
+            all.push_back(std::move(c));
+        }
+    }
+    return all;
 }
 
 Case props(std::string id, std::string family, std::string text) {
@@ -421,6 +470,11 @@ std::vector<Case> messageCases() {
         msg("number-pattern-binary-value", br, "{0,number,#.##}", {"d:0.615"}),
         msg("number-grouped-binary-value", br, "{0,number,#,##0.00}", {"d:2.675"}),
         msg("number-pattern-tie", br, "{0,number,#.#}", {"d:0.05"}),
+        msg("number-tie-tiny", br, "{0,number,#,##0.###}", {"d:0.0005"}),
+        msg("number-tie-tiny-negative", br, "{0,number,#,##0.###}", {"d:-0.0005"}),
+        msg("number-tie-tiny-above", br, "{0,number,#,##0.###}", {"d:0.0015"}),
+        msg("number-tie-whole", br, "{0,number,0E0}", {"d:250"}),
+        msg("number-not-a-number", br, "{0,number,percent}", {"d:NaN"}),
         msg("number-null", br, "{0,number}", {"n"}),
         msg("plain-null", br, "{0}", {"n"}),
         msg("date-null", br, "{0,date,short}", {"n"}),
@@ -701,13 +755,29 @@ const std::map<std::string, std::string, std::less<>> kDeviations = {
      "an entry holds text only: the JDK's reader takes a comment element inside one into the value"},
     {"time-medium-us", "locale data: ICU 72 has CLDR 42 (U+202F before AM/PM), the JDK 17 CLDR 39 (a blank)"},
     {"date-plain", "locale data: ICU 72 has CLDR 42 (\"{1}, {0}\" for pt), the JDK 17 CLDR 39 (\"{1} {0}\")"},
+    // Short zone names in patterns are ICU's: the JDK's own names serve the
+    // default date text only (DefaultDateText_interop_test).
+    {"zones@America/Noronha", "CLDR 42 has no short name for Noronha time in pt: ICU writes GMT-2, the JDK FNT"},
+    {"zones-summer@America/Noronha", "CLDR 42 has no short name for Noronha time in pt: ICU writes GMT-2, the JDK FNT"},
+    {"zones@Europe/Berlin", "CLDR 42 has no short name for Central European time in pt: ICU writes GMT+1, the JDK CET"},
+    {"zones-summer@Europe/Berlin",
+     "CLDR 42 has no short name for Central European time in pt: ICU writes GMT+1, the JDK CET"},
+    {"zones@Asia/Kolkata",
+     "CLDR 42 has no short name for India time in pt (ICU GMT+5:30, the JDK IST); one X keeps the half hour as "
+     "UTS #35 says (+0530), where the JDK drops it (+05)"},
+    {"zones-summer@Asia/Kolkata", "CLDR 42 has no short name for India time in pt: ICU writes GMT+5:30, the JDK IST"},
 };
 
 // The JDK's answers for a set of cases: one JVM for the whole set.
 std::map<std::string, std::string> askTheJdk(const std::vector<Case>& cases) {
     testenv::TempDir dir;
     std::string corpus;
+    std::string zone = kZone;
     for (const auto& c : cases) {
+        if (c.zone != zone) {  // the peer takes it as the default from there on
+            zone = c.zone;
+            corpus += "zone\tzone\t\t" + escape(zone) + "\n";
+        }
         corpus += escape(c.id) + "\t" + escape(c.family) + "\t" + escape(c.locale);
         for (const auto& field : c.fields) corpus += "\t" + escape(field);
         corpus += "\n";
@@ -744,8 +814,8 @@ void compare(const std::vector<Case>& cases) {
     for (const auto& c : cases) ASSERT_TRUE(ids.insert(c.id).second) << "two cases are named " << c.id;
     const auto answers = askTheJdk(cases);
     if (answers.empty()) return;
-    testenv::ZoneGuard zone(kZone);
     for (const auto& c : cases) {
+        testenv::ZoneGuard zone(c.zone.c_str());
         auto java = answers.find(escape(c.id));
         if (java == answers.end()) {
             ADD_FAILURE() << c.id << ": no answer from the JDK";
@@ -753,7 +823,7 @@ void compare(const std::vector<Case>& cases) {
         }
         const std::string mine = escape(ours(c));
         const bool same = sameAnswer(mine, java->second);
-        if (kDeviations.contains(c.id)) {
+        if (kDeviations.contains(c.id) || kDeviations.contains(c.id.substr(0, c.id.find('@')))) {
             EXPECT_FALSE(same) << c.id << " now agrees with the JDK: drop it from the deviations";
             continue;
         }
@@ -766,7 +836,7 @@ void compare(const std::vector<Case>& cases) {
 
 TEST(JavaParity, RegularExpressions) { compare(regexCases()); }
 TEST(JavaParity, NumberPatterns) { compare(numberCases()); }
-TEST(JavaParity, DatePatterns) { compare(dateCases()); }
+TEST(JavaParity, DatePatterns) { compare(datesInEveryZone()); }
 TEST(JavaParity, Properties) { compare(propertiesCases()); }
 TEST(JavaParity, MessageFormats) { compare(messageCases()); }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "support/IntlGuard.hpp"
@@ -29,6 +30,10 @@ TEST(FormatDouble, FormatDecimal) {
         {3.5, "0", "4", "4"},
         {7.0, "#.##", "7", "7"},
         {1234567.891, "###,###.#", "1,234,567.9", "1.234.567,9"},
+        // NaN as the JDK writes it, whatever its sign bit; infinities with the affixes.
+        {std::numeric_limits<double>::quiet_NaN(), "0.00", "NaN", "NaN"},
+        {-std::numeric_limits<double>::quiet_NaN(), "0.00%", "NaN", "NaN"},
+        {-std::numeric_limits<double>::infinity(), "0.00", "-\xE2\x88\x9E", "-\xE2\x88\x9E"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);

@@ -16,6 +16,6 @@ const platform::X509CertificatePtr& checked(const platform::X509CertificatePtr& 
 }  // namespace
 
 DelegateX509Certificate::DelegateX509Certificate(platform::X509CertificatePtr certificate)
-    : platform::X509Certificate(checked(certificate)->share()), certificate_(std::move(certificate)) {}
+    : platform::X509Certificate(Shared{}, *checked(certificate)), certificate_(std::move(certificate)) {}
 
 }  // namespace digitalsignatures::cert

@@ -1,4 +1,5 @@
 #include "digitalsignatures/extension/Utils.hpp"
+#include "platform/Utf8.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -280,62 +281,18 @@ std::string Utils::getPublicKey(const platform::KeyStore& store, std::string_vie
     }
 }
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence at `i` (0 < result), or the
-// negated length of the maximal invalid subpart there (one replacement).
-std::ptrdiff_t sequenceAt(const unsigned char* p, std::size_t n, std::size_t i) {
-    const unsigned char b = p[i];
-    if (b < 0x80) return 1;
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-        len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        len = 3;
-        if (b == 0xE0) lo = 0xA0;
-        if (b == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        len = 4;
-        if (b == 0xF0) lo = 0x90;
-        if (b == 0xF4) hi = 0x8F;
-    }
-    if (len == 0) return -1;
-    // The longest valid prefix; an incomplete one is one replacement.
-    std::size_t k = 1;
-    while (k < len && i + k < n) {
-        const unsigned char c = p[i + k];
-        if (!(k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF))) break;
-        ++k;
-    }
-    return k == len ? static_cast<std::ptrdiff_t>(len) : -static_cast<std::ptrdiff_t>(k);
-}
-
-}  // namespace
-
-std::size_t Utils::validUtf8Prefix(std::string_view in) noexcept {
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-    std::size_t i = 0;
-    while (i < in.size()) {
-        // Requests are mostly ASCII (Base64 content): skip those runs fast.
-        while (i < in.size() && p[i] < 0x80) ++i;
-        if (i == in.size()) break;
-        const std::ptrdiff_t len = sequenceAt(p, in.size(), i);
-        if (len < 0) break;
-        i += static_cast<std::size_t>(len);
-    }
-    return i;
-}
+std::size_t Utils::validUtf8Prefix(std::string_view in) noexcept { return platform::utf8::validPrefix(in); }
 
 std::string Utils::decodeUtf8(std::string_view in) {
     static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     std::size_t i = validUtf8Prefix(in);
+    if (i == in.size()) return std::string(in);
     std::string out;
     out.reserve(in.size());
     out.append(in.substr(0, i));
     while (i < in.size()) {
-        const std::ptrdiff_t len = sequenceAt(p, in.size(), i);
+        const std::ptrdiff_t len = platform::utf8::sequenceAt(p, in.size(), i);
         if (len > 0) {
             out.append(in.substr(i, static_cast<std::size_t>(len)));
             i += static_cast<std::size_t>(len);

@@ -15,7 +15,8 @@ struct Span {
 
 Span span(DateValue date1, DateValue date2) {
     if (date1 > date2) std::swap(date1, date2);
-    return Span{platform::localDate(date1), platform::localDate(date2)};
+    const auto dates = platform::localDates(date1, date2);
+    return Span{dates[0], dates[1]};
 }
 
 std::optional<DateValue> read(std::optional<std::string_view> text, std::string_view pattern,

@@ -112,6 +112,8 @@ struct PreparedNumber {
         shortest->setRoundingMode(icu::DecimalFormat::kRoundUnnecessary);
 
         exponent = exact->isScientificNotation();
+        // Rounding to fraction digits only, which doubles are judged by here.
+        fixedPoint = !exponent && !exact->areSignificantDigitsUsed() && exact->getRoundingIncrement() == 0;
         maxInteger = exact->getMaximumIntegerDigits();
         maxFraction = exact->getMaximumFractionDigits();
         // The patterns the JDK formats doubles of on its fast path.
@@ -144,6 +146,7 @@ struct PreparedNumber {
     std::unique_ptr<icu::DecimalFormat> shortest;  // doubles, scaled: refuses to round
     std::int32_t multiplier = 1;
     bool exponent = false;
+    bool fixedPoint = false;
     bool fastPath = false;
     std::int32_t maxInteger = 0, maxFraction = 0;
     std::string decimal, grouping, minus, exponentMark, nan, infinity;
@@ -329,6 +332,39 @@ std::string NumberUtils::formatInteger(std::int64_t value, std::string_view patt
 
 namespace {
 
+// The shortest decimal digits that read back as a double (none of the
+// binary tail): magnitude = digits × 10^exponent, digits without trailing
+// zeros.
+struct Shortest {
+    std::array<char, 32> buffer{};  // at most 24 characters for a double
+    std::string_view text;          // as ICU reads it, scientific
+    std::array<char, 20> digitBuffer{};
+    std::string_view digits;  // of the magnitude
+    int exponent = 0;         // of the last digit
+    bool negative = false;
+
+    explicit Shortest(double value) {
+        const auto end =
+            std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific).ptr;
+        text = std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+        const std::size_t e = text.find('e');
+        std::size_t count = 0;
+        for (char c : text.substr(0, e)) {
+            if (c >= '0' && c <= '9') digitBuffer[count++] = c;
+        }
+        while (count > 1 && digitBuffer[count - 1] == '0') --count;
+        digits = std::string_view(digitBuffer.data(), count);
+        negative = text.front() == '-';
+        int exponent10 = 0;
+        std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent10);
+        exponent = exponent10 - static_cast<int>(count) + 1;
+    }
+
+    std::string decimal(std::string_view otherDigits, int otherExponent) const {
+        return (negative ? "-" : "") + std::string(otherDigits) + "e" + std::to_string(otherExponent);
+    }
+};
+
 // Where the JDK rounds a double otherwise than by its exact binary value:
 // outside its fast path it rounds the shortest decimal digits of the double
 // (Double.toString's), and when those end in a 5 just at the place rounded
@@ -337,37 +373,66 @@ namespace {
 // digit, 5, rounded away entirely goes down: 0.0005 under "#,##0.###" is 0,
 // since the JDK's text of it, 5.0E-4, ends in an exact tie. The already
 // rounded decimal text, or absent where the binary value decides.
-std::optional<std::string> jdkTie(double value, std::string_view scientific, const PreparedNumber& format) {
-    const std::size_t e = scientific.find('e');
-    std::string digits;
-    for (char c : scientific.substr(0, e)) {
-        if (c >= '0' && c <= '9') digits += c;
-    }
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    int exponent10 = 0;
-    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'), scientific.data() + scientific.size(),
-                    exponent10);
+std::optional<std::string> jdkTie(double value, const Shortest& s, const PreparedNumber& format) {
+    const auto count = static_cast<std::int64_t>(s.digits.size());
     // The index in digits of the first one rounded away.
     const std::int64_t cut = format.exponent ? std::int64_t{format.maxInteger} + format.maxFraction
-                                             : std::int64_t{exponent10} + 1 + format.maxFraction;
-    if (cut < 0 || cut != static_cast<std::int64_t>(digits.size()) - 1 || digits.back() != '5') return std::nullopt;
-    const std::string sign = std::signbit(value) ? "-" : "";
+                                             : std::int64_t{s.exponent} + count + format.maxFraction;
+    if (cut != count - 1 || s.digits.back() != '5') return std::nullopt;
     const double magnitude = std::fabs(value);
     if (magnitude < 0x1p63 && magnitude == std::trunc(magnitude) && cut > 0) {
-        digits.pop_back();
-        int carry = exponent10;
-        std::size_t i = digits.size();
-        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        std::string up(s.digits.substr(0, s.digits.size() - 1));
+        std::size_t i = up.size();
+        while (i > 0 && up[i - 1] == '9') up[--i] = '0';
         if (i == 0) {
-            digits.insert(0, 1, '1');
-            ++carry;
+            up.insert(0, 1, '1');
         } else {
-            ++digits[i - 1];
+            ++up[i - 1];
         }
-        return sign + digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(carry);
+        return s.decimal(up, s.exponent + 1);  // the unit of the digit before the 5
     }
-    if (!format.exponent && cut == 0 && magnitude < 1e-3) return sign + "0";
+    if (!format.exponent && cut == 0 && magnitude < 1e-3) return s.negative ? "-0" : "0";
     return std::nullopt;
+}
+
+__extension__ typedef unsigned __int128 Wide;
+
+int bitLength(Wide v) {
+    int n = 0;
+    while (v != 0) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+// The sign of |value| - digits × 10^exponent, computed exactly; absent where
+// 128 bits cannot hold the comparison.
+std::optional<int> compareExact(double value, std::string_view digits, int exponent) {
+    int binary = 0;
+    const double fraction = std::frexp(std::fabs(value), &binary);
+    auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    binary -= 53;  // |value| = mantissa × 2^binary
+    std::uint64_t decimal = 0;
+    for (char c : digits) decimal = decimal * 10 + static_cast<std::uint64_t>(c - '0');
+    // Compare mantissa × 2^binary with decimal × 2^exponent × 5^exponent,
+    // moving the fives to whichever side keeps them whole.
+    Wide left = mantissa, right = decimal;
+    const int fives = exponent < 0 ? -exponent : exponent;
+    if (fives > 27) return std::nullopt;  // 5^27 < 2^63
+    Wide five = 1;
+    for (int i = 0; i < fives; ++i) five *= 5;
+    (exponent < 0 ? left : right) *= five;
+    int shift = binary - exponent;  // left × 2^shift against right
+    auto compare = [](Wide a, int aShift, Wide b) -> std::optional<int> {  // a × 2^aShift against b, aShift >= 0
+        if (a == 0) return b == 0 ? 0 : -1;
+        if (bitLength(a) + aShift > 127) return 1;  // b stays below 2^127
+        a <<= aShift;
+        return a < b ? -1 : a > b ? 1 : 0;
+    };
+    if (shift >= 0) return compare(left, shift, right);
+    const auto flipped = compare(right, -shift, left);
+    return flipped ? std::optional<int>(-*flipped) : std::nullopt;
 }
 
 }  // namespace
@@ -379,27 +444,60 @@ std::string NumberUtils::formatDouble(double value, std::string_view pattern, bo
     if (std::isnan(value)) return format.nan;
     // A percent or per-mille pattern scales the double itself before rounding.
     if (format.multiplier != 1) value *= format.multiplier;
-    if (!std::isfinite(value)) {
+    // ICU writes a double by its shortest digits (0.1, not 0.100000000000000005
+    // under many fraction digits) and rounds those half-even. The rounding is
+    // the exact binary value's but for a tie on those digits: a last 5,
+    // rounded away (no other boundary lies between the digits and the value).
+    auto icuDouble = [&] {
         icu::UnicodeString out;
         format.rounding->format(value, out);
         return intl::toUtf8(out);
+    };
+    if (!std::isfinite(value)) return icuDouble();
+    if (format.fixedPoint && format.maxFraction <= 22) {
+        // A value of no more fraction digits than shown (1234.5 under two)
+        // is written in full: nothing rounds.
+        static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const double ten = kTens[format.maxFraction], scaled = value * ten;
+        if (std::fabs(scaled) < 0x1p53 && scaled == std::trunc(scaled) && std::fma(value, ten, -scaled) == 0) {
+            return icuDouble();
+        }
     }
-    // Digits the pattern shows in full are the shortest ones that read back
-    // as the double (0.1, not 0.1000000000000000055); where the pattern
-    // rounds, the exact binary value decides, but for the JDK's ties.
-    std::array<char, 32> buffer{};  // at most 24 characters for a double
-    const auto end =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific).ptr;
-    const std::string_view shortest(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    const Shortest shortest(value);
+    const bool jdkFastPath =
+        format.fastPath && !inMessage && std::fabs(value) <= std::numeric_limits<std::int32_t>::max();
     UErrorCode status = U_ZERO_ERROR;
-    std::string text = formatDecimalText(*format.shortest, shortest, status);
-    if (U_SUCCESS(status)) return text;
-    status = U_ZERO_ERROR;
-    const bool jdkFastPath = format.fastPath && !inMessage && std::fabs(value) <= std::numeric_limits<std::int32_t>::max();
-    const auto tie = jdkFastPath ? std::nullopt : jdkTie(value, shortest, format);
-    text = formatDecimalText(*format.rounding, tie ? *tie : exactDecimal(value), status);
-    intl::check(status, "DecimalFormat::format");
-    return text;
+    auto rounded = [&](std::string_view decimal) {
+        std::string out = formatDecimalText(*format.rounding, decimal, status);
+        intl::check(status, "DecimalFormat::format");
+        return out;
+    };
+    if (!jdkFastPath) {
+        if (const auto tie = jdkTie(value, shortest, format)) return rounded(*tie);
+    }
+    if (shortest.digits.back() != '5') return icuDouble();
+    if (format.fixedPoint) {
+        if (-shortest.exponent <= format.maxFraction) return icuDouble();  // shown in full
+    } else {
+        std::string text = formatDecimalText(*format.shortest, shortest.text, status);
+        if (U_SUCCESS(status)) return text;
+        status = U_ZERO_ERROR;
+    }
+    // The binary value lies above or below the digits (0.615 is
+    // 0.61499999...), within one unit of the last digit: one more digit
+    // tells which.
+    const auto side = compareExact(value, shortest.digits, shortest.exponent);
+    if (!side) return rounded(exactDecimal(value));
+    if (*side == 0) return rounded(shortest.text);
+    std::string digits(shortest.digits);
+    if (*side > 0) {
+        digits += '1';
+    } else {
+        digits.back() = '4';
+        digits += '9';
+    }
+    return rounded(shortest.decimal(digits, shortest.exponent - 1));
 }
 
 std::string NumberUtils::format(const platform::BigInteger& value) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
+#include <string>
 #include <set>
 #include <thread>
 
@@ -56,6 +59,47 @@ TEST(NumberUtilsFormat, RoundsHalfEvenOnTheExactBinaryValue) {
     // form stands rather than the binary tail.
     EXPECT_EQ(NumberUtils::format(0.1, "0.00000000000000000000"), "0,10000000000000000000");
     EXPECT_EQ(NumberUtils::format(0.615, "0%"), "62%");
+}
+
+// Where the shortest digits end in a 5 just at the place rounded away, the
+// JDK's general path rounds the digits (a whole number up, a lone 5 below
+// 10^-3 down); its fast path (groups of three, up to three fraction digits,
+// never taken inside a message format) keeps to the binary value.
+TEST(NumberUtilsFormat, TiesOnTheShortestDigitsAreTheJdks) {
+    LocaleGuard br("pt_BR");
+    EXPECT_EQ(NumberUtils::format(0.0005, "#,##0.###"), "0,001");  // 0.000500000000000000010...
+    EXPECT_EQ(NumberUtils::formatInMessage(0.0005, "#,##0.###"), "0");
+    EXPECT_EQ(NumberUtils::formatInMessage(-0.0005, "#,##0.###"), "-0");
+    EXPECT_EQ(NumberUtils::format(0.00005, "0.0000"), "0,0000");
+    EXPECT_EQ(NumberUtils::format(0.000015, "0.0000"), "0,0000");  // 1.49999...e-5: two digits, the binary value
+    EXPECT_EQ(NumberUtils::format(25.0, "0E0"), "3E1");
+    EXPECT_EQ(NumberUtils::format(9950.0, "0.0E0"), "1,0E4");
+    EXPECT_EQ(NumberUtils::format(2.25, "0.0E0"), "2,2E0");  // an exact tie that is no whole number: half-even
+    EXPECT_EQ(NumberUtils::formatInMessage(std::int64_t{25}, "0E0"), "2E1");  // integers round exactly
+}
+
+// Doubles round as their exact binary expansion does (written exactly as a
+// decimal here), over values whose shortest digits end in a 5 where the
+// pattern cuts them, and others.
+TEST(NumberUtilsFormat, DoublesRoundAsTheirExactExpansion) {
+    LocaleGuard us("en_US");
+    std::mt19937_64 random(34);
+    for (int i = 0; i < 5000; ++i) {
+        // Mostly a last 5; every third value any last digit.
+        const std::int64_t digits = static_cast<std::int64_t>(random() % 10000000) * 10 + (i % 3 == 0 ? i % 10 : 5);
+        const int exponent = static_cast<int>(random() % 9) + 1;
+        double value = std::stod(std::to_string(digits) + "e-" + std::to_string(exponent));
+        if (random() % 2 == 0) value = -value;
+        if (i % 7 == 0) value = static_cast<double>(digits) / 1024;  // dyadic: exact ties
+        char exact[800];
+        std::snprintf(exact, sizeof exact, "%.766e", value);
+        const Number expansion{BigDecimal::parse(exact)};
+        for (const char* pattern : {"#,##0.###", "0.00", "0.0000"}) {
+            if (std::string_view(pattern) != "#,##0.###" && std::fabs(value) < 1e-3) continue;  // the JDK's own ties
+            ASSERT_EQ(NumberUtils::format(value, pattern), NumberUtils::format(expansion, pattern))
+                << exact << " " << pattern;
+        }
+    }
 }
 
 TEST(NumberUtilsFormat, BigNumbersAreWrittenExactly) {

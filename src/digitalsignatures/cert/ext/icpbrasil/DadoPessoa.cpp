@@ -17,6 +17,7 @@ namespace digitalsignatures::cert::ext::icpbrasil {
 namespace {
 
 constexpr int32_t kDateEnd = 8, kCpfEnd = 19, kPisEnd = 30, kRgEnd = 45;
+static_assert(ConstantesICPBrasil::FORMATO_DATA == "ddMMyyyy", "the birth date is read as parseDayMonthYearLenient reads");
 
 // Blank: every unit U+0020 or below.
 bool isBlank(const icu::UnicodeString& u) {
@@ -70,7 +71,7 @@ std::optional<DadoPessoa> DadoPessoa::fromOtherNameString(std::optional<std::str
     withoutZeros.findAndReplace(u"0", u"");
     if (!isBlank(date) && !isBlank(withoutZeros)) {
         const std::string dateText = platform::intl::toUtf8(date);
-        const auto when = platform::parseDateLenient(ConstantesICPBrasil::FORMATO_DATA, dateText);
+        const auto when = platform::parseDayMonthYearLenient(dateText);
         if (!when) {
             throw CertificateException(std::make_exception_ptr(
                 platform::ParseError("Unparseable date: \"" + dateText + "\"", dateText, 0)));

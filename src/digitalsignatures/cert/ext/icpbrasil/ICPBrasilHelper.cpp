@@ -192,7 +192,8 @@ std::string ICPBrasilHelper::toString(std::span<const std::uint8_t> bytes) {
 
 std::optional<platform::DateValue> ICPBrasilHelper::getDateFromString(std::optional<std::string_view> text) {
     if (!text || util::traits::isBlank(*text)) return std::nullopt;
-    auto when = platform::parseDateLenient(C::FORMATO_DATA, *text);
+    static_assert(C::FORMATO_DATA == "ddMMyyyy", "dates are read as parseDayMonthYearLenient reads");
+    auto when = platform::parseDayMonthYearLenient(*text);
     if (!when) throw platform::ParseError("Unparseable date: \"" + std::string(*text) + "\"", std::string(*text), 0);
     return when;
 }
