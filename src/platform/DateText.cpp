@@ -93,15 +93,13 @@ struct Context {
     std::string_view locale;
     std::string_view kind;  // "d" for the default locale, "t" for a tag
     intl::LocalZone zone;
-    std::uint32_t zoneKey;
 
     explicit Context(std::string_view tag)
         : locale(tag.empty() ? std::string_view(icu::Locale::getDefault().getName()) : tag),
           kind(tag.empty() ? "d" : "t"),
-          zone(intl::localZone()),
-          zoneKey(zone.key) {}
+          zone(intl::localZone()) {}
 
-    std::string_view zonePart() const { return {reinterpret_cast<const char*>(&zoneKey), sizeof zoneKey}; }
+    std::string_view zonePart() const { return {reinterpret_cast<const char*>(&zone.key), sizeof zone.key}; }
 };
 
 // Literal text for ICU. Quotes at its start go outside the quoted section:

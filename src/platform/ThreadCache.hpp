@@ -19,9 +19,9 @@ public:
     explicit ThreadCache(std::size_t capacity = 64) : capacity_(capacity) {}
 
     // The value kept under the key made of parts, or the one make() builds.
-    // When make throws, nothing is kept. A full cache starts over; a caller
-    // keeps its value alive through the pointer, even when a nested lookup
-    // empties the cache meanwhile.
+    // When make throws, nothing is kept. A full cache drops one entry for
+    // the new one; a caller keeps its value alive through the pointer, even
+    // when a nested lookup drops it meanwhile.
     template <class Make>
     std::shared_ptr<V> get(std::initializer_list<std::string_view> parts, Make&& make) {
         key_.clear();
@@ -38,7 +38,7 @@ public:
         }
         std::string key = key_;  // make() may use this cache again
         auto value = std::make_shared<V>(make());
-        if (entries_.size() >= capacity_) entries_.clear();
+        if (entries_.size() >= capacity_) entries_.erase(entries_.begin());
         entries_.emplace(key, value);
         lastKey_ = std::move(key);
         return last_ = value;

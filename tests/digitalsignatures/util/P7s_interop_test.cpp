@@ -416,16 +416,24 @@ TEST_F(P7sTest, ConsolePrograms) {
                           " 2>&1");
     ASSERT_EQ(r.status, 0) << r.output;
 
-    r = testenv::run(validate + " --signature=" + (dir / "m.p7s").string() + " 2>/dev/null");
-    EXPECT_EQ(r.status, 1);  // the AD-RT signer's token does not count
-    std::string report = testenv::readFile(testenv::fixturesDir() / "p7s" / "report.txt");
-    {
-        const testenv::ZoneGuard utc("UTC");
+    // In UTC and in the users' own zone, where dates name Brasilia time.
+    for (const char* zone : {"UTC", "America/Sao_Paulo"}) {
+        SCOPED_TRACE(zone);
+        r = testenv::run("TZ=" + std::string(zone) + " " + (bin / "P7SValidatorUtil").string() + " --anchors=" +
+                         (testenv::icpPki() / "root.pem").string() + " --signature=" + (dir / "m.p7s").string() +
+                         " 2>/dev/null");
+        EXPECT_EQ(r.status, 1);  // the AD-RT signer's token does not count
+        std::string report = testenv::readFile(testenv::fixturesDir() / "p7s" / "report.txt");
+        const testenv::ZoneGuard local(zone);
+        const std::string when = platform::defaultDateText(signingTime());
+        if (std::string_view(zone) != "UTC") {
+            EXPECT_TRUE(when.find(" BRT ") != std::string::npos || when.find(" BRST ") != std::string::npos) << when;
+        }
         const std::string placeholder = "@SIGNING_TIME@";
         for (auto at = report.find(placeholder); at != std::string::npos; at = report.find(placeholder, at))
-            report.replace(at, placeholder.size(), platform::defaultDateText(signingTime()));
+            report.replace(at, placeholder.size(), when);
+        EXPECT_EQ(r.output, report);
     }
-    EXPECT_EQ(r.output, report);
 
     r = testenv::run(validate + " --signature=" + (dir / "a.p7s").string() + " 2>&1");
     EXPECT_EQ(r.status, 0) << r.output;

@@ -5,7 +5,9 @@
 #include <latch>
 #include <map>
 #include <set>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "platform/DigestAlgorithm.hpp"
 #include "platform/Resources.hpp"
@@ -250,15 +252,45 @@ TEST_F(PolicyFactoryTest, TheListsReadAsTheFilesAre) {
     EXPECT_EQ(utc(v2.getNextUpdate()->getDate()), "2024-01-21 00:00");
 }
 
+// The dates of the golden files as the JDK's Date.toString() writes them
+// in São Paulo, summer time (BRST) included.
+constexpr std::pair<std::string_view, std::string_view> kSaoPauloDates[] = {
+    {"Fri Mar 02 00:00:00 UTC 2029", "Thu Mar 01 21:00:00 BRT 2029"},
+    {"Fri Mar 23 02:59:59 UTC 2012", "Thu Mar 22 23:59:59 BRT 2012"},
+    {"Fri Oct 31 00:00:00 UTC 2008", "Thu Oct 30 22:00:00 BRST 2008"},
+    {"Fri Sep 21 00:00:00 UTC 2012", "Thu Sep 20 21:00:00 BRT 2012"},
+    {"Mon Dec 26 00:00:00 UTC 2011", "Sun Dec 25 22:00:00 BRST 2011"},
+    {"Mon May 14 00:00:00 UTC 2018", "Sun May 13 21:00:00 BRT 2018"},
+    {"Sun Feb 26 00:00:00 UTC 2017", "Sat Feb 25 21:00:00 BRT 2017"},
+    {"Sun Jan 21 00:00:00 UTC 2024", "Sat Jan 20 21:00:00 BRT 2024"},
+    {"Thu Jan 01 00:00:00 UTC 2015", "Wed Dec 31 22:00:00 BRST 2014"},
+    {"Wed Apr 27 00:00:00 UTC 2016", "Tue Apr 26 21:00:00 BRT 2016"},
+    {"Wed Dec 31 00:00:00 UTC 2014", "Tue Dec 30 22:00:00 BRST 2014"},
+    {"Wed Jun 01 00:00:00 UTC 2016", "Tue May 31 21:00:00 BRT 2016"},
+    {"Wed Jun 21 00:00:00 UTC 2023", "Tue Jun 20 21:00:00 BRT 2023"},
+    {"Wed Jun 21 01:00:00 UTC 2023", "Tue Jun 20 22:00:00 BRT 2023"},
+    {"Wed Mar 07 00:00:00 UTC 2012", "Tue Mar 06 21:00:00 BRT 2012"},
+};
+
 TEST_F(PolicyFactoryTest, ReportsMatchTheGoldenFiles) {
-    const auto golden = [](const std::string& name) {
-        return testenv::readFile(testenv::fixturesDir() / "policy" / name);
-    };
-    EXPECT_EQ(factory.loadPolicy(P::AD_RB_CADES_2_3).toString(), golden("PA_AD_RB_v2_3.txt"));
-    EXPECT_EQ(factory.loadPolicy(P::AD_RT_CADES_2_1).toString(), golden("PA_AD_RT_v2_1.txt"));
-    EXPECT_EQ(factory.loadPolicy(P::AD_RA_CADES_1_0).toString(), golden("PA_AD_RA.txt"));
-    EXPECT_EQ(factory.loadLPA().toString(), golden("LPA.txt"));
-    EXPECT_EQ(factory.loadLPAv2().toString(), golden("LPAv2.txt"));
+    for (const char* id : {"UTC", "America/Sao_Paulo"}) {
+        SCOPED_TRACE(id);
+        testenv::ZoneGuard local(id);
+        const auto golden = [id](const std::string& name) {
+            std::string text = testenv::readFile(testenv::fixturesDir() / "policy" / name);
+            if (std::string_view(id) == "UTC") return text;
+            for (const auto& [utc, there] : kSaoPauloDates) {
+                for (auto at = text.find(utc); at != std::string::npos; at = text.find(utc, at + there.size()))
+                    text.replace(at, utc.size(), there);
+            }
+            return text;
+        };
+        EXPECT_EQ(factory.loadPolicy(P::AD_RB_CADES_2_3).toString(), golden("PA_AD_RB_v2_3.txt"));
+        EXPECT_EQ(factory.loadPolicy(P::AD_RT_CADES_2_1).toString(), golden("PA_AD_RT_v2_1.txt"));
+        EXPECT_EQ(factory.loadPolicy(P::AD_RA_CADES_1_0).toString(), golden("PA_AD_RA.txt"));
+        EXPECT_EQ(factory.loadLPA().toString(), golden("LPA.txt"));
+        EXPECT_EQ(factory.loadLPAv2().toString(), golden("LPAv2.txt"));
+    }
 }
 
 // Each policy is parsed once per process, by whichever thread comes first:
