@@ -150,10 +150,33 @@ std::vector<X509CertificatePtr> orderCertPath(std::vector<X509CertificatePtr> ce
     return rest.empty() ? ordered : certificates;
 }
 
-TrustAnchors::TrustAnchors(std::vector<X509CertificatePtr> certificates) : certificates_(std::move(certificates)) {
+TrustAnchors::TrustAnchors(std::vector<X509CertificatePtr> certificates)
+    : certificates_(std::move(certificates)),
+      ownSignature_(std::make_unique<std::atomic<signed char>[]>(certificates_.size())) {
     requirePresent(certificates_);
     store_.reset(ossl::check(X509_STORE_new(), "X509_STORE_new"));
     for (const auto& c : certificates_) ossl::check(X509_STORE_add_cert(store_.get(), c->native()), "X509_STORE_add_cert");
+}
+
+bool TrustAnchors::ownSignatureHolds(X509* top) const {
+    const auto check = [top] {
+        const int selfSigned = X509_self_signed(top, 0);
+        const bool holds = selfSigned == 0 || (selfSigned == 1 && X509_check_issued(top, top) == X509_V_OK &&
+                                               X509_verify(top, X509_get0_pubkey(top)) == 1);
+        ERR_clear_error();
+        return holds;
+    };
+    for (std::size_t i = 0; i < certificates_.size(); ++i) {
+        if (certificates_[i]->native() != top) continue;
+        // Threads that ask at once each compute the same answer.
+        signed char known = ownSignature_[i].load(std::memory_order_relaxed);
+        if (known == 0) {
+            known = check() ? 1 : -1;
+            ownSignature_[i].store(known, std::memory_order_relaxed);
+        }
+        return known == 1;
+    }
+    return check();
 }
 
 const TrustAnchors& TrustAnchors::embedded(bool withTestHierarchy) {
@@ -193,6 +216,30 @@ std::string PkixResult::toString() const {
            "]; Policy Tree: null; Subject Public Key: " + key + "]";
 }
 
+namespace {
+
+// OpenSSL's verifier over the path; with `checkTopSignature` it also
+// verifies the own signature of a self-signed certificate at the top.
+ossl::X509StoreCtxPtr runVerifier(X509* target, const TrustAnchors& anchors, STACK_OF(X509) * untrusted,
+                                  const PkixParameters& parameters, bool checkTopSignature, int& verified) {
+    ossl::X509StoreCtxPtr ctx(ossl::check(X509_STORE_CTX_new(), "X509_STORE_CTX_new"));
+    ERR_clear_error();
+    ossl::check(X509_STORE_CTX_init(ctx.get(), anchors.store(), target, untrusted), "X509_STORE_CTX_init");
+    // Any anchor ends the path, as a trust anchor does in PKIX.
+    X509_STORE_CTX_set_flags(ctx.get(),
+                             X509_V_FLAG_PARTIAL_CHAIN | (checkTopSignature ? X509_V_FLAG_CHECK_SS_SIGNATURE : 0));
+    X509_VERIFY_PARAM_set_depth(X509_STORE_CTX_get0_param(ctx.get()), parameters.maxPathLength);
+    if (parameters.date) {
+        const auto seconds = std::chrono::floor<std::chrono::seconds>(*parameters.date).time_since_epoch().count();
+        X509_STORE_CTX_set_time(ctx.get(), 0, static_cast<time_t>(seconds));
+    }
+    X509_STORE_CTX_set_verify_cb(ctx.get(), ignoreAnchorDates);
+    verified = X509_verify_cert(ctx.get());
+    return ctx;
+}
+
+}  // namespace
+
 PkixResult validatePkix(const X509CertificatePtr& target, const TrustAnchors& anchors,
                         const PkixParameters& parameters) {
     if (!target) throw std::invalid_argument("no target certificate");
@@ -201,20 +248,18 @@ PkixResult validatePkix(const X509CertificatePtr& target, const TrustAnchors& an
     ossl::check(untrusted.stack, "sk_X509_new_null");
     for (const auto& c : parameters.intermediates) ossl::check(sk_X509_push(untrusted.stack, c->native()), "sk_X509_push");
 
-    ossl::X509StoreCtxPtr ctx(ossl::check(X509_STORE_CTX_new(), "X509_STORE_CTX_new"));
-    ERR_clear_error();
-    ossl::check(X509_STORE_CTX_init(ctx.get(), anchors.store(), target->native(), untrusted.stack),
-                "X509_STORE_CTX_init");
-    // Any anchor ends the path, as a trust anchor does in PKIX.
-    X509_STORE_CTX_set_flags(ctx.get(), X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_CHECK_SS_SIGNATURE);
-    X509_VERIFY_PARAM_set_depth(X509_STORE_CTX_get0_param(ctx.get()), parameters.maxPathLength);
-    if (parameters.date) {
-        const auto seconds = std::chrono::floor<std::chrono::seconds>(*parameters.date).time_since_epoch().count();
-        X509_STORE_CTX_set_time(ctx.get(), 0, static_cast<time_t>(seconds));
+    // A self-signed anchor's own signature (PKIX checks it) belongs to the
+    // anchor, not to the path: it is checked once per anchor, and the path
+    // checked again with OpenSSL's own check of it only when it fails, so
+    // that the answer is always OpenSSL's.
+    int verified = 0;
+    auto ctx = runVerifier(target->native(), anchors, untrusted.stack, parameters, false, verified);
+    if (verified >= 0) {
+        STACK_OF(X509)* built = X509_STORE_CTX_get0_chain(ctx.get());
+        const int n = sk_X509_num(built);
+        if (n > 0 && !anchors.ownSignatureHolds(sk_X509_value(built, n - 1)))
+            ctx = runVerifier(target->native(), anchors, untrusted.stack, parameters, true, verified);
     }
-    X509_STORE_CTX_set_verify_cb(ctx.get(), ignoreAnchorDates);
-
-    const int verified = X509_verify_cert(ctx.get());
     if (verified < 0) throw ossl::OpenSslError("X509_verify_cert");
     ERR_clear_error();
     if (verified == 0) {

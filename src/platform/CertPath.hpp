@@ -4,6 +4,7 @@
 // library gives a list of certificates, a set of trust anchors, and RFC 5280
 // path validation over OpenSSL's verifier with the classic PKIX validator's
 // rules.
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <span>
@@ -73,9 +74,18 @@ public:
     const std::vector<X509CertificatePtr>& certificates() const noexcept { return certificates_; }
     X509_STORE* store() const noexcept { return store_.get(); }
 
+    // Whether a certificate at the top of a path passes OpenSSL's check of a
+    // self-signed certificate's own signature: one that is not self-signed
+    // has none to pass; a self-signed one must be allowed to sign
+    // certificates and verify with its own key. Answered once for each
+    // anchor (the store's own handles), every time for another certificate.
+    bool ownSignatureHolds(X509* top) const;
+
 private:
     std::vector<X509CertificatePtr> certificates_;
     ossl::X509StorePtr store_;
+    // Per certificate: 0 not asked yet, 1 holds, -1 does not.
+    std::unique_ptr<std::atomic<signed char>[]> ownSignature_;
 };
 
 struct PkixParameters {

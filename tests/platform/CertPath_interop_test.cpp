@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "platform/IoError.hpp"
 #include "support/IcpPki.hpp"
@@ -36,6 +38,59 @@ TEST(TrustPath, PathRunsFromTheTargetThroughTheIntermediatesToTheAnchorInTheCall
     EXPECT_EQ(result.path[2], root);
     EXPECT_EQ(result.issuer(), issuing);
     EXPECT_EQ(result.trustAnchor, root);
+}
+
+// A self-signed anchor must verify its own signature, on every path and
+// however often it is asked; a target that is its own anchor too.
+TEST(TrustPath, AnAnchorWhoseOwnSignatureFailsEndsNoPath) {
+    auto der = testenv::icpDer("root");
+    der.back() ^= 0x01;  // the last octet of the signature value
+    const auto broken = X509Certificate::fromDer(der);
+    const TrustAnchors anchors({broken});
+    for (const std::string target : {"person", "company", "person"}) {
+        SCOPED_TRACE(target);
+        try {
+            platform::validatePkix(pki(target), anchors, through({pki("issuing")}));
+            ADD_FAILURE() << "validated";
+        } catch (const platform::CertPathValidatorError& e) {
+            EXPECT_EQ(e.reason(), X509_V_ERR_CERT_SIGNATURE_FAILURE);
+            EXPECT_EQ(e.depth(), 2);
+        }
+    }
+    EXPECT_THROW(platform::validatePkix(broken, anchors), platform::CertPathValidatorError);
+    const TrustAnchors intact({pki("root")});
+    for (int i = 0; i < 2; ++i) EXPECT_NO_THROW(platform::validatePkix(pki("person"), intact, through({pki("issuing")})));
+    EXPECT_NO_THROW(platform::validatePkix(intact.certificates().front(), intact));
+}
+
+// One set of anchors serves many threads at once, the first of them
+// asking about each anchor's own signature together.
+TEST(TrustPath, ThreadsShareOneSetOfAnchors) {
+    auto der = testenv::icpDer("root");
+    der.back() ^= 0x01;
+    const TrustAnchors anchors({X509Certificate::fromDer(der), pki("qa-person")});
+    const TrustAnchors intact({pki("root")});
+    const auto person = pki("person"), issuing = pki("issuing");
+    std::atomic<int> wrong = 0;
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                try {
+                    platform::validatePkix(person, anchors, through({issuing}));
+                    ++wrong;
+                } catch (const platform::CertPathValidatorError& e) {
+                    if (e.reason() != X509_V_ERR_CERT_SIGNATURE_FAILURE) ++wrong;
+                }
+                try {
+                    platform::validatePkix(person, intact, through({issuing}));
+                } catch (const platform::CertPathValidatorError&) {
+                    ++wrong;
+                }
+            }
+        });
+    threads.clear();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(TrustPath, IntermediatesNeverServeAsAnchors) {
