@@ -122,6 +122,14 @@ fs::path icpForged() {
     return made;
 }
 
+fs::path icpConstraints() {
+    static std::mutex lock;
+    static fs::path made;
+    std::lock_guard guard(lock);
+    if (made.empty()) made = runInOwnCopy("ICP_KEY=ec", "constraints", "constraints");
+    return made;
+}
+
 fs::path icpRevocationPki(const std::string& baseUrl) {
     static std::mutex lock;
     static std::map<std::string, std::unique_ptr<TempDir>> made;

@@ -39,6 +39,12 @@ std::filesystem::path icpTsa(const std::string& name,
 // private copy; returns the copy's folder.
 std::filesystem::path icpForged();
 
+// Certificates under the set's CAs that break a rule of their path or use
+// (the script's "constraints" mode: no-bc-ca, no-certsign-ca, ee-certsign,
+// pathlen0-ca and their leaves, critical-leaf, encipher-only), made once
+// per process in the private copy; returns the copy's folder.
+std::filesystem::path icpConstraints();
+
 // The PKI of revocation tests (the script's "revocation" mode), made once
 // per process and base URL in a folder of its own: certificates whose CRL,
 // OCSP and issuer addresses lie below baseUrl, revoked entries, CRLs and the

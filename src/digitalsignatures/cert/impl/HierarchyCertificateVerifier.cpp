@@ -1,5 +1,8 @@
 #include "digitalsignatures/cert/impl/HierarchyCertificateVerifier.hpp"
 
+#include <algorithm>
+#include <optional>
+
 #include "digitalsignatures/util/Assert.hpp"
 #include "platform/Log.hpp"
 
@@ -7,28 +10,24 @@ namespace digitalsignatures::cert::impl {
 
 namespace {
 
-constexpr std::size_t kKeyCertSign = 5;
+std::vector<platform::X509CertificatePtr> one(platform::X509CertificatePtr certificate) {
+    util::Assert::notNull(certificate, "certificate");
+    return {std::move(certificate)};
+}
 
-// Basic constraints CA, and keyCertSign where a key usage is present: an
-// end entity's key signs no certificates.
-bool maySignCertificates(const platform::X509Certificate& issuer) {
-    if (issuer.getBasicConstraints() < 0) return false;
-    const auto usage = issuer.getKeyUsage();
-    return !usage || (*usage)[kKeyCertSign];
+std::vector<platform::X509CertificatePtr> checked(std::vector<platform::X509CertificatePtr> certificates) {
+    util::Assert::notEmpty(certificates, "certificates");
+    for (const auto& certificate : certificates) util::Assert::notNull(certificate, "certificates");
+    return certificates;
 }
 
 }  // namespace
 
-HierarchyCertificateVerifier::HierarchyCertificateVerifier(platform::X509CertificatePtr certificate) {
-    util::Assert::notNull(certificate, "certificate");
-    certificates_.push_back(std::move(certificate));
-}
+HierarchyCertificateVerifier::HierarchyCertificateVerifier(platform::X509CertificatePtr certificate)
+    : certificates_(one(std::move(certificate))), anchors_(certificates_) {}
 
 HierarchyCertificateVerifier::HierarchyCertificateVerifier(std::vector<platform::X509CertificatePtr> certificates)
-    : certificates_(std::move(certificates)) {
-    util::Assert::notEmpty(certificates_, "certificates");
-    for (const auto& certificate : certificates_) util::Assert::notNull(certificate, "certificates");
-}
+    : certificates_(checked(std::move(certificates))), anchors_(certificates_) {}
 
 bool HierarchyCertificateVerifier::verify(CertificateChain chain) const {
     checkChain(chain);
@@ -46,14 +45,28 @@ bool HierarchyCertificateVerifier::verify(CertificateChain chain) const {
                 platform::log::line("Invalid certificate chain");
                 return false;
             }
-            if (!maySignCertificates(issuer)) {
-                platform::log::line("Invalid certificate chain");
-                return false;
-            }
             for (const auto& trusted : certificates_)
                 if (*trusted == issuer) found = true;
         }
-        return found;
+        if (!found) return false;
+        // Element 0 trusted itself would end the path at once: only what
+        // issued it vouches for it.
+        const auto isTarget = [&](const platform::X509CertificatePtr& c) { return *c == *chain[0]; };
+        std::optional<platform::TrustAnchors> issuersOnly;
+        if (std::ranges::any_of(certificates_, isTarget)) {
+            std::vector<platform::X509CertificatePtr> others;
+            std::ranges::remove_copy_if(certificates_, std::back_inserter(others), isTarget);
+            issuersOnly.emplace(std::move(others));
+        }
+        platform::PkixParameters parameters;
+        parameters.intermediates.assign(chain.begin() + 1, chain.end());
+        try {
+            platform::validatePkix(chain[0], issuersOnly ? *issuersOnly : anchors_, parameters);
+        } catch (const platform::CertPathValidatorError&) {
+            platform::log::line("Invalid certificate chain");
+            return false;
+        }
+        return true;
     });
 }
 

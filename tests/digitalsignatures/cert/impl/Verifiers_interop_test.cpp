@@ -100,6 +100,7 @@ TEST(HierarchyVerifier, LinksMustVerifyAndAnIssuerMustBeTrusted) {
     EXPECT_TRUE(HierarchyCertificateVerifier(pki("issuing")).verify(chain));
     // Only issuers are compared with the trusted list.
     EXPECT_FALSE(HierarchyCertificateVerifier(pki("person")).verify(chain));
+    EXPECT_TRUE(HierarchyCertificateVerifier(Chain{pki("person"), pki("root")}).verify(chain));
     EXPECT_FALSE(HierarchyCertificateVerifier(Chain{qa("root"), qa("pessoa")}).verify(chain));
     EXPECT_TRUE(lines.seen.empty());
 
@@ -128,14 +129,18 @@ TEST(HierarchyVerifier, ArgumentChecks) {
 
 // Our PKIX verifier and checkCertificateCA beside `openssl verify
 // -partial_chain` given the same trust: the chain's other elements, and the
-// QA bundle.
+// QA bundle; the hierarchy verifier trusting the chain's last element beside
+// `openssl verify` trusting it alone.
 struct PathCase {
     std::string name;
-    std::vector<std::string> chain;  // element 0 first; "qa:" names the test hierarchy
+    // Element 0 first; "qa:" names the test hierarchy, "c:" the set's
+    // constraints mode.
+    std::vector<std::string> chain;
     bool pkix;
     bool opensslOnChain;
     bool checkCa;
     bool opensslOnBundle;
+    bool hierarchy;
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
@@ -144,17 +149,28 @@ class PathValidation : public ::testing::TestWithParam<PathCase> {
 protected:
     static Chain load(const std::vector<std::string>& names) {
         Chain out;
-        for (const auto& n : names) out.push_back(n.starts_with("qa:") ? qa(n.substr(3)) : pki(n));
+        for (const auto& n : names)
+            out.push_back(n.starts_with("qa:")  ? qa(n.substr(3))
+                          : n.starts_with("c:") ? platform::X509Certificate::fromPem(testenv::readFile(
+                                                      testenv::icpConstraints() / (n.substr(2) + ".pem")))
+                                                : pki(n));
         return out;
     }
+    // Without `untrusted`, every trusted certificate may end the path.
     static bool opensslVerify(const std::vector<X509CertificatePtr>& trusted, const X509CertificatePtr& target,
-                              const std::string& bundle = {}) {
+                              const std::string& bundle = {},
+                              const std::optional<std::vector<X509CertificatePtr>>& untrusted = std::nullopt) {
         testenv::TempDir dir;
-        std::string anchors;
+        std::string anchors, others;
         for (const auto& c : trusted) anchors += pemOf(*c);
+        for (const auto& c : untrusted.value_or(Chain{})) others += pemOf(*c);
         testenv::writeFile(dir / "trusted.pem", bundle.empty() ? anchors : bundle);
+        testenv::writeFile(dir / "untrusted.pem", others);
         testenv::writeFile(dir / "target.pem", pemOf(*target));
-        const auto r = testenv::run("openssl verify -partial_chain -CAfile '" + (dir / "trusted.pem").string() + "' '" +
+        const auto r = testenv::run("openssl verify " +
+                                    (untrusted ? "-untrusted '" + (dir / "untrusted.pem").string() + "'"
+                                               : std::string("-partial_chain")) +
+                                    " -CAfile '" + (dir / "trusted.pem").string() + "' '" +
                                     (dir / "target.pem").string() + "' 2>&1");
         return r.status == 0;
     }
@@ -177,19 +193,36 @@ TEST_P(PathValidation, VerdictsBesideOpenssl) {
     EXPECT_EQ(CertificateUtil::checkCertificateCA(chain[0], true), c.checkCa);
     static const std::string bundle = *platform::Resources::text(CertificateUtil::ALL_CAS_WITH_QA);
     EXPECT_EQ(opensslVerify({}, chain[0], bundle), c.opensslOnBundle);
+    EXPECT_EQ(HierarchyCertificateVerifier(chain.back()).verify(chain), c.hierarchy);
+    EXPECT_EQ(opensslVerify({chain.back()}, chain[0], {}, Chain(chain.begin() + 1, chain.end() - 1)), c.hierarchy);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathValidation,
-    ::testing::Values(PathCase{"good_leaf", {"qa-person", "qa:pessoa", "qa:root"}, true, true, true, true},
-                      PathCase{"expired_leaf", {"qa-expired", "qa:pessoa", "qa:root"}, false, false, false, false},
+    ::testing::Values(PathCase{"good_leaf", {"qa-person", "qa:pessoa", "qa:root"}, true, true, true, true, true},
+                      PathCase{"expired_leaf", {"qa-expired", "qa:pessoa", "qa:root"}, false, false, false, false,
+                               false},
                       // The one difference: an anchor's own dates are not
                       // checked here, `openssl verify` checks them.
                       PathCase{"expired_sub_ca", {"qa-expired-ca-leaf", "qa-expired-ca", "qa:root"}, true, false,
-                               false, false},
-                      PathCase{"forged_by_end_entity", {"qa-forged", "qa-person", "qa:pessoa", "qa:root"}, false,
                                false, false, false},
-                      PathCase{"unknown_ca", {"person", "qa:pessoa"}, false, false, false, false}),
+                      PathCase{"forged_by_end_entity", {"qa-forged", "qa-person", "qa:pessoa", "qa:root"}, false,
+                               false, false, false, false},
+                      PathCase{"unknown_ca", {"person", "qa:pessoa"}, false, false, false, false, false},
+                      // Genuine issuers, broken rules: only the chain's own
+                      // elements as anchors lets a CA pass unchecked.
+                      PathCase{"ca_without_basic_constraints", {"c:no-bc-leaf", "c:no-bc-ca", "issuing", "root"}, true,
+                               true, false, false, false},
+                      PathCase{"ca_without_certificate_signing",
+                               {"c:no-certsign-leaf", "c:no-certsign-ca", "issuing", "root"}, false, false, false, false,
+                               false},
+                      PathCase{"end_entity_with_certificate_signing",
+                               {"c:ee-certsign-leaf", "c:ee-certsign", "issuing", "root"}, false, false, false, false,
+                               false},
+                      PathCase{"path_length_exceeded", {"c:pathlen-leaf", "c:pathlen-sub-ca", "c:pathlen0-ca", "root"},
+                               true, true, false, false, false},
+                      PathCase{"unknown_critical_extension", {"c:critical-leaf", "issuing", "root"}, false, false,
+                               false, false, false}),
     testenv::caseName);
 
 TEST(PkixVerifier, PrintsTheResultWithDebugAndTheReasonOnFailure) {
