@@ -8,6 +8,7 @@
 
 #include <openssl/cms.h>
 #include <openssl/err.h>
+#include <openssl/x509v3.h>
 
 #include "platform/OpenSsl.hpp"
 #include "platform/cms/Attribute.hpp"
@@ -90,6 +91,14 @@ Verdict checkBinding(const SignerInfoView& view, const X509Certificate& certific
             return Verdict::notValid(std::string("the signing-certificate") + (reference.v2() ? "-v2" : "") +
                                      " attribute names another certificate");
     return Verdict::valid();
+}
+
+// RFC 5280 4.2.1.3: a certificate that names its key's uses lets it sign
+// nothing else (a key for encipherment alone may be held in escrow).
+bool maySign(const X509Certificate& certificate) {
+    X509* x = certificate.native();
+    return (X509_get_extension_flags(x) & EXFLAG_KUSAGE) == 0 ||
+           (X509_get_key_usage(x) & (KU_DIGITAL_SIGNATURE | KU_NON_REPUDIATION)) != 0;
 }
 
 // Every value of every signature-time-stamp attribute, in the order stored.
@@ -335,8 +344,13 @@ SignerVerdict checkSigner(const CheckedPackage& package, std::size_t index, cons
         if (const StampVerdict* stamp = out.countedStamp(); stamp != nullptr && !parameters.date)
             parameters.date = stamp->token->genTime();
         try {
-            out.path = validatePkix(out.certificate, *options.anchors, parameters).path;
-            out.trust = Verdict::valid();
+            auto path = validatePkix(out.certificate, *options.anchors, parameters).path;
+            if (maySign(*out.certificate)) {
+                out.path = std::move(path);
+                out.trust = Verdict::valid();
+            } else {
+                out.trust = Verdict::notValid("the certificate's key usage allows no digital signature");
+            }
         } catch (const CertPathValidatorError& e) {
             out.trust = Verdict::notValid(std::string("the certificate does not chain to the trust anchors: ") + e.what());
         } catch (const Exception& e) {

@@ -98,8 +98,8 @@ struct SignerCheckOptions {
     // certificate that the signer's identifier names.
     X509CertificatePtr certificate;
     // With anchors the certificate must chain to them (the package's
-    // certificates as intermediates only), and so must each time-stamp
-    // authority's; without, trust is not checked.
+    // certificates as intermediates only) and may sign, and each time-stamp
+    // authority's must chain to them; without, trust is not checked.
     const TrustAnchors* anchors = nullptr;
     // Whether the signature time stamps are checked.
     bool timeStamps = true;
@@ -134,7 +134,9 @@ struct SignerVerdict {
     // The signing-certificate attribute (v1 or v2) names exactly that
     // certificate; not checked when the signer carries none.
     Verdict signingCertificate;
-    // The certificate chains to the anchors; not checked without anchors.
+    // The certificate chains to the anchors and its key usage, when it has
+    // one, allows digital signatures or non-repudiation; not checked without
+    // anchors.
     Verdict trust;
     // The validated path when trust is valid: the certificate first, the
     // anchor last.

@@ -18,6 +18,8 @@
 #include "digitalsignatures/sign/SigningCertificateAttribute.hpp"
 #include "platform/DateText.hpp"
 #include "platform/DerWriter.hpp"
+#include "platform/DigestAlgorithm.hpp"
+#include "platform/cms/Attribute.hpp"
 #include "platform/cms/SignedData.hpp"
 #include "platform/keys/SoftwarePrivateKey.hpp"
 #include "platform/tsp/TimeStampMessages.hpp"
@@ -583,6 +585,9 @@ TEST_F(P7sTest, ForgeriesAreRefusedAndTheGenuinePackagePasses) {
         platform::X509CertificatePtr bound;  // the one the signing-certificate attribute hashes
         std::vector<platform::X509CertificatePtr> carried;
         cms::Attribute policy = SignaturePolicyIdentifierAttribute::getPolicyIdentifierAttributeV21RT();
+        // More signed attributes; a message digest here stands for the assembler's.
+        std::vector<cms::Attribute> extra;
+        platform::DateValue when = signingTime();
         // The time-stamp attribute's values, made over the signature value.
         std::function<std::vector<Bytes>(const Bytes&)> stamps;
     };
@@ -590,9 +595,10 @@ TEST_F(P7sTest, ForgeriesAreRefusedAndTheGenuinePackagePasses) {
         const platform::SoftwarePrivateKey key(pemKey(s.key));
         cms::SignerSetup setup;
         setup.certificate = s.named;
-        setup.signingTime = signingTime();
+        setup.signingTime = s.when;
         setup.signedAttributes = {s.policy,
                                   SigningCertificateAttribute::getSigningCertificateV24CADESAttribute(*s.bound)};
+        setup.signedAttributes.insert(setup.signedAttributes.end(), s.extra.begin(), s.extra.end());
         cms::SignedDataBuilder builder;
         builder.setContent(bytesOf(content));
         const Bytes signerInfo = builder.addSigner(setup, key);
@@ -615,11 +621,23 @@ TEST_F(P7sTest, ForgeriesAreRefusedAndTheGenuinePackagePasses) {
     cms::SignedDataBuilder noSigner;
     noSigner.setContent(bytesOf(content));
     noSigner.addCertificate(*person);
+    const auto digestOf = [](const std::string& text) {
+        return cms::messageDigestAttribute(platform::digest(platform::DigestAlgorithm::SHA256, bytesOf(text)));
+    };
+    const auto constrained = testenv::icpConstraints();
+    const auto fromFolder = [](const std::filesystem::path& folder, const std::string& name) {
+        return platform::X509Certificate::fromPem(testenv::readFile(folder / (name + ".pem")));
+    };
+    // The genuine package with its attached content changed after signing.
+    Bytes swapped = packageOf(genuine);
+    const std::string signedText = "conteudo assinado";
+    *std::search(swapped.begin(), swapped.end(), signedText.begin(), signedText.end()) = 'C';
 
     const std::string untrusted = "O certificado utilizado para assinatura nÃ£o Ã© confiÃ¡vel: ";
     const std::string unbound = "O atributo do certificado de assinatura nÃ£o identifica o certificado utilizado";
     const std::string policyHash = "O hash da PA indicada na assinatura nÃ£o confere";
     const std::string stampRefused = "Um carimbo do tempo da assinatura nÃ£o Ã© vÃ¡lido: ";
+    const std::string incompatible = "A assinatura digital nÃ£o Ã© compatÃ\u00advel";
     const std::string stamped = "A assinatura possui um carimbo do tempo\n";
     const std::string byOwn = "O carimbo do tempo foi assinado por CN=Carimbo de Tempo tsa,";
 
@@ -665,6 +683,29 @@ TEST_F(P7sTest, ForgeriesAreRefusedAndTheGenuinePackagePasses) {
          }),
          1, {stamped, byOwn, stampRefused + "the value is not a time-stamp token"}, {}, true},
         {"no signer", noSigner.encode(), 1, {"Encontradas 0 assinaturas\n"}, {}, false},
+        {"attached content changed after signing", swapped, 1, {incompatible}, {}, false},
+        {"two message digests, the second of other content",
+         with([&](Signing& s) { s.extra = {digestOf(content), digestOf("outro conteudo")}; }), 1, {incompatible}, {},
+         false},
+        {"signing-certificate v1 naming another certificate beside v2 naming the signer",
+         with([&](Signing& s) { s.extra = {SigningCertificateAttribute::getSigningCertificate4CADESAttribute(*pkiCert("company"))}; }),
+         1, {unbound}, {untrusted}, false},
+        {"a certificate whose key usage allows no signature",
+         with([&](Signing& s) {
+             s.key = constrained / "encipher-only.key";
+             s.named = s.bound = fromFolder(constrained, "encipher-only");
+             s.carried = {s.named, issuing};
+         }),
+         1, {untrusted + "the certificate's key usage allows no digital signature"}, {unbound}, false},
+        {"a certificate expired at the time stamp's time",
+         with([&](Signing& s) {
+             s.key = testenv::icpPki() / "person-expired.key";
+             s.named = s.bound = pkiCert("person-expired");
+             s.carried = {s.named, issuing};
+             s.when = std::chrono::floor<std::chrono::seconds>(s.named->getNotBefore()) + std::chrono::hours(1);
+         }),
+         1, {stamped, untrusted + "the certificate does not chain to the trust anchors: certificate has expired"}, {},
+         false},
     };
     const auto validate = "TZ=UTC " + (testenv::binaryDir() / "P7SValidatorUtil").string() +
                           " --anchors=" + (testenv::icpPki() / "root.pem").string() + " --signature=";
