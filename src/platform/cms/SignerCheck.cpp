@@ -1,5 +1,6 @@
 #include "platform/cms/SignerCheck.hpp"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <stdexcept>
@@ -221,6 +222,12 @@ CheckedPackage CheckedPackage::read(std::span<const std::uint8_t> package,
         p.certificates_.push_back(certificate);
     }
     if (!checked) return p;
+    // Judged on the content given, a package carrying other content would
+    // pass on what it does not sign.
+    if (content && p.view_.content() && !std::ranges::equal(*content, *p.view_.content())) {
+        p.native_->failure = "the package carries content other than the one given";
+        return p;
+    }
 
     // The chain owns the memory BIO over the content.
     static const std::uint8_t none = 0;

@@ -53,7 +53,8 @@ class CheckedPackage {
 public:
     // `content` is the detached content; without it the package's own is
     // checked, and a package carrying none leaves its signatures not
-    // checked. Throws CmsError or der::DerError when the bytes are not a
+    // checked. A package carrying content other than the one given has
+    // signatures that are not valid. Throws CmsError or der::DerError when the bytes are not a
     // SignedData, or a certificate in it does not parse.
     static CheckedPackage read(std::span<const std::uint8_t> package,
                                std::optional<std::span<const std::uint8_t>> content = std::nullopt);

@@ -648,6 +648,7 @@ TEST_F(P7sTest, ForgeriesAreRefusedAndTheGenuinePackagePasses) {
         std::vector<std::string> lines;    // in the report
         std::vector<std::string> absent;   // not in it
         bool opensslAccepts;               // openssl cms -verify -cades -CAfile root
+        std::optional<std::string> given = std::nullopt;  // --content
     };
     const std::vector<Row> rows{
         {"genuine", packageOf(genuine), 0, {stamped, byOwn, "A assinatura digital Ã© compatÃ\u00advel"},
@@ -684,6 +685,9 @@ TEST_F(P7sTest, ForgeriesAreRefusedAndTheGenuinePackagePasses) {
          1, {stamped, byOwn, stampRefused + "the value is not a time-stamp token"}, {}, true},
         {"no signer", noSigner.encode(), 1, {"Encontradas 0 assinaturas\n"}, {}, false},
         {"attached content changed after signing", swapped, 1, {incompatible}, {}, false},
+        // openssl takes the content given for the one carried.
+        {"attached content changed after signing, the signed content given", swapped, 1,
+         {incompatible}, {}, false, content},
         {"two message digests, the second of other content",
          with([&](Signing& s) { s.extra = {digestOf(content), digestOf("outro conteudo")}; }), 1, {incompatible}, {},
          false},
@@ -712,7 +716,9 @@ TEST_F(P7sTest, ForgeriesAreRefusedAndTheGenuinePackagePasses) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         testenv::writeFile(dir / "row.p7s", textOf(row.package));
-        const auto r = testenv::run(validate + (dir / "row.p7s").string() + " 2>&1");
+        if (row.given) testenv::writeFile(dir / "given.bin", *row.given);
+        const auto r = testenv::run(validate + (dir / "row.p7s").string() +
+                                    (row.given ? " --content=" + (dir / "given.bin").string() : "") + " 2>&1");
         EXPECT_EQ(r.status, row.status) << r.output;
         for (const auto& line : row.lines) EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
         for (const auto& line : row.absent) EXPECT_EQ(r.output.find(line), std::string::npos) << line << "\n" << r.output;
