@@ -24,7 +24,7 @@ std::shared_ptr<const CertificadoPessoaFisicaICPBrasil> FileValidationResultSign
 }
 
 bool FileValidationResultSignature::isSignatureValid() const {
-    if (!valid_ || certificateRevoked_ || !politica_ || !politica_->getId()) return false;
+    if (!valid_ || certificateRevoked_ || policyRepeated_ || !politica_ || !politica_->getId()) return false;
     if (!certificateTrust_.isValid() || !signingCertificateBinding_.isValid() || !policyHash_.isValid()) return false;
     if (!timestampFailures_.empty() || (revocationRequested_ && !revocationChecked_)) return false;
     return politica_->isReferenciaBasica() || (politica_->isReferenciaDeTempo() && timestampVerified_);

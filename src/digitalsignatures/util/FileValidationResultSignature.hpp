@@ -45,7 +45,7 @@ public:
     // Why each value of the time-stamp attribute that does not count fails,
     // in the order stored.
     const std::vector<std::string>& getTimestampFailures() const { return timestampFailures_; }
-    // Valid, trusted, bound to its certificate and its policy, every time
+    // Valid, trusted, bound to its certificate and its one policy, every time
     // stamp it carries verified, not revoked (and checked, when asked for),
     // under an AD-RB policy, or under an AD-RT policy with a time stamp that
     // verified.
@@ -60,6 +60,8 @@ public:
     bool isRevocationRequested() const { return revocationRequested_; }
     // The CMS check of this signer passed.
     bool isValid() const { return valid_; }
+    // The signer names more than one signature policy.
+    bool isPolicyRepeated() const { return policyRepeated_; }
 
     void setCertificate(platform::X509CertificatePtr v) { certificate_ = std::move(v); }
     void setCertificateRevoked(bool v) { certificateRevoked_ = v; }
@@ -77,6 +79,7 @@ public:
     void setPolicyHash(platform::cms::Verdict v) { policyHash_ = std::move(v); }
     void setTimestampFailures(std::vector<std::string> v) { timestampFailures_ = std::move(v); }
     void setValid(bool v) { valid_ = v; }
+    void setPolicyRepeated(bool v) { policyRepeated_ = v; }
 
 private:
     bool valid_ = false;
@@ -90,6 +93,7 @@ private:
     bool certificateRevoked_ = false;
     bool revocationChecked_ = false;
     bool revocationRequested_ = false;
+    bool policyRepeated_ = false;
     platform::cms::Verdict certificateTrust_;
     std::vector<platform::X509CertificatePtr> certificatePath_;
     platform::cms::Verdict signingCertificateBinding_;

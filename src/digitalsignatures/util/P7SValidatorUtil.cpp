@@ -76,6 +76,7 @@ const std::string kUnbound =
 const std::string kUnboundMissing = asReported("A assinatura não possui o atributo do certificado de assinatura");
 const std::string kPolicyHash = asReported("O hash da PA indicada na assinatura não confere com o da PA publicada: ");
 const std::string kStampRefused = asReported("Um carimbo do tempo da assinatura não é válido: ");
+constexpr std::string_view kPolicyRepeated = "A assinatura indica mais de uma PA";
 
 std::string lowerHex(std::span<const std::uint8_t> bytes) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -167,12 +168,15 @@ std::vector<cms::Attribute> attributesOf(const std::optional<der::Element>& set)
 }
 
 void readSignedAttributes(const cms::SignerInfoView& signer, FileValidationResultSignature& sig) {
+    std::size_t policies = 0;
     for (const auto& attribute : attributesOf(signer.signedAttributes())) {
         if (attribute.values.empty()) continue;
         if (attribute.type == cms::oid::SigningTime && !sig.getSigningDate()) {
             sig.setSigningDate(der::readSingle(attribute.values.front()).time());
         } else if (attribute.type == kSigPolicyId) {
             for (const auto& value : attribute.values) {
+                // One policy governs a signature: with two, neither can be taken for it.
+                if (++policies > 1) sig.setPolicyRepeated(true);
                 const der::Element element = der::readSingle(value);
                 // The NULL of an implied policy names none.
                 if (element.isSequence()) readPolicy(element, sig);
@@ -328,6 +332,7 @@ void P7SValidatorUtil::printReport(const FileValidationResult& result, std::ostr
         else if (!sig.getSigningCertificateBinding().isValid() && sig.getCertificate())
             out << kUnboundMissing << '\n';
         if (sig.getPolitica() && sig.getPolicyHash().isNotValid()) out << kPolicyHash << sig.getPolicyHash().reason << '\n';
+        if (sig.isPolicyRepeated()) out << kPolicyRepeated << '\n';
         for (const auto& failure : sig.getTimestampFailures()) out << kStampRefused << failure << '\n';
         out << kRule << '\n';
     }

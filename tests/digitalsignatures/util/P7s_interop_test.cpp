@@ -694,6 +694,13 @@ TEST_F(P7sTest, ForgeriesAreRefusedAndTheGenuinePackagePasses) {
         {"signing-certificate v1 naming another certificate beside v2 naming the signer",
          with([&](Signing& s) { s.extra = {SigningCertificateAttribute::getSigningCertificate4CADESAttribute(*pkiCert("company"))}; }),
          1, {unbound}, {untrusted}, false},
+        // Sorted in the SET, the one with the right hash comes last.
+        {"two policies, one of them with a zero hash",
+         with([&](Signing& s) {
+             s.policy = zeroPolicyHash();
+             s.extra = {SignaturePolicyIdentifierAttribute::getPolicyIdentifierAttributeV21RT()};
+         }),
+         1, {"A assinatura indica mais de uma PA\n"}, {policyHash}, true},
         {"a certificate whose key usage allows no signature",
          with([&](Signing& s) {
              s.key = constrained / "encipher-only.key";
