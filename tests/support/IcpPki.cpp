@@ -114,21 +114,23 @@ std::filesystem::path icpTsa(const std::string& name, const std::string& extende
     return made[key] = dir;
 }
 
-fs::path icpForged() {
+namespace {
+
+// A mode of the script that adds to the private copy, run once per process.
+fs::path onceInOwnCopy(const std::string& environment, const std::string& mode) {
     static std::mutex lock;
-    static fs::path made;
+    static std::map<std::string, fs::path> made;
     std::lock_guard guard(lock);
-    if (made.empty()) made = runInOwnCopy("ICP_KEY=rsa", "forged", "forged");
-    return made;
+    auto& dir = made[mode];
+    if (dir.empty()) dir = runInOwnCopy(environment, mode, mode);
+    return dir;
 }
 
-fs::path icpConstraints() {
-    static std::mutex lock;
-    static fs::path made;
-    std::lock_guard guard(lock);
-    if (made.empty()) made = runInOwnCopy("ICP_KEY=ec", "constraints", "constraints");
-    return made;
-}
+}  // namespace
+
+fs::path icpForged() { return onceInOwnCopy("ICP_KEY=rsa", "forged"); }
+
+fs::path icpConstraints() { return onceInOwnCopy("ICP_KEY=ec", "constraints"); }
 
 fs::path icpRevocationPki(const std::string& baseUrl) {
     static std::mutex lock;
