@@ -29,14 +29,18 @@ void requirePresent(const std::vector<X509CertificatePtr>& certificates) {
         if (!c) throw std::invalid_argument("not an X.509 certificate");
 }
 
-// The anchor's own dates are not part of the path (a verify callback sees
-// them at the top of the chain); a target that is its own anchor keeps them.
+// A root anchor's own dates are not part of the path (a verify callback
+// sees them at the top of the chain); a target that is its own anchor keeps
+// them. An anchor that is a CA issued by another (the bundles hold the
+// intermediate CAs too) keeps its dates: an expired CA vouches for nothing.
 int ignoreAnchorDates(int ok, X509_STORE_CTX* ctx) {
     if (ok) return 1;
     const int error = X509_STORE_CTX_get_error(ctx);
     if (error != X509_V_ERR_CERT_HAS_EXPIRED && error != X509_V_ERR_CERT_NOT_YET_VALID) return 0;
-    const int length = sk_X509_num(X509_STORE_CTX_get0_chain(ctx));
-    return length > 1 && X509_STORE_CTX_get_error_depth(ctx) == length - 1 ? 1 : 0;
+    STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(ctx);
+    const int length = sk_X509_num(chain);
+    if (length < 2 || X509_STORE_CTX_get_error_depth(ctx) != length - 1) return 0;
+    return X509_self_signed(sk_X509_value(chain, length - 1), 0) == 1 ? 1 : 0;
 }
 
 struct StackOfRefs {

@@ -114,9 +114,10 @@ struct PkixResult {
 // Validates the path from the target to the first anchor reached: names,
 // signatures, validity at the date, CA constraints and path length, critical
 // extensions. No revocation checking, no policy processing. As the PKIX
-// validator does, the anchor's own validity dates are not checked (`openssl
-// verify` checks them); a self-signed anchor's signature is; a target is its
-// own anchor only when it is self-signed. Throws CertPathValidatorError when
+// validator does, a self-signed anchor's own validity dates are not checked
+// (`openssl verify` checks them), its signature is; an anchor issued by
+// another CA keeps its dates, as it would on the path to its root; a target
+// is its own anchor only when it is self-signed. Throws CertPathValidatorError when
 // the path does not validate, ossl::OpenSslError when the check cannot run.
 PkixResult validatePkix(const X509CertificatePtr& target, const TrustAnchors& anchors,
                         const PkixParameters& parameters = {});

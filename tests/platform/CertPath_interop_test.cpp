@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/x509_vfy.h>
+
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -91,6 +93,19 @@ TEST(TrustPath, ThreadsShareOneSetOfAnchors) {
         });
     threads.clear();
     EXPECT_EQ(wrong, 0);
+}
+
+TEST(TrustPath, AnExpiredCaAmongTheAnchorsVouchesForNothing) {
+    // qa-expired-ca ended in 2016; the leaf it issued is valid now.
+    const auto expiredCa = pki("qa-expired-ca");
+    const auto leaf = pki("qa-expired-ca-leaf");
+    try {
+        platform::validatePkix(leaf, TrustAnchors({expiredCa}));
+        ADD_FAILURE() << "an expired CA anchored a path";
+    } catch (const platform::CertPathValidatorError& e) {
+        EXPECT_EQ(e.reason(), X509_V_ERR_CERT_HAS_EXPIRED);
+        EXPECT_EQ(e.depth(), 1);
+    }
 }
 
 TEST(TrustPath, IntermediatesNeverServeAsAnchors) {

@@ -202,9 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PathCase{"good_leaf", {"qa-person", "qa:pessoa", "qa:root"}, true, true, true, true, true},
                       PathCase{"expired_leaf", {"qa-expired", "qa:pessoa", "qa:root"}, false, false, false, false,
                                false},
-                      // The one difference: an anchor's own dates are not
-                      // checked here, `openssl verify` checks them.
-                      PathCase{"expired_sub_ca", {"qa-expired-ca-leaf", "qa-expired-ca", "qa:root"}, true, false,
+                      // An anchor that is no root keeps its dates: an
+                      // expired CA vouches for nothing, as in `openssl verify`.
+                      PathCase{"expired_sub_ca", {"qa-expired-ca-leaf", "qa-expired-ca", "qa:root"}, false, false,
                                false, false, false},
                       PathCase{"forged_by_end_entity", {"qa-forged", "qa-person", "qa:pessoa", "qa:root"}, false,
                                false, false, false, false},
