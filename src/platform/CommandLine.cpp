@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -14,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <iostream>
 
 #include "platform/Exception.hpp"
@@ -98,13 +95,18 @@ std::string CommandLine::require(std::string_view name) const {
 std::optional<Secret> CommandLine::secret(std::string_view name) const {
     const std::string setting = secretSetting(name);
     if (const auto file = get(setting)) {
-        std::ifstream in(*file, std::ios::binary);
-        if (!in) throw IoError("cannot read --" + setting + "=" + *file);
-        std::string line;
-        std::getline(in, line);
-        if (line.ends_with('\r')) line.pop_back();
-        Secret secret(line);
-        OPENSSL_cleanse(line.data(), line.size());
+        // Read straight into the secret (a string grown line by line would
+        // free unwiped copies); its first line is the value.
+        Secret secret;
+        try {
+            secret = Secret(readFileBytes(*file));
+        } catch (const IoError&) {
+            throw IoError("cannot read --" + setting + "=" + *file, std::current_exception());
+        }
+        const std::string_view text = secret.view();
+        std::size_t length = std::min(text.find('\n'), text.size());
+        if (length > 0 && text[length - 1] == '\r') --length;
+        secret.resize(length);
         return secret;
     }
     const std::string variable = "TALVOR_" + std::string(name);

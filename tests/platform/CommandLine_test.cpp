@@ -46,6 +46,27 @@ TEST(CommandLine, RepeatableSettingKeepsItsOrder) {
     EXPECT_THROW(CommandLine(static_cast<int>(args.size()), args.data(), {"in", "out"}, CommandLine::Repeating{{"in"}}), UsageError);
 }
 
+TEST(CommandLine, ASecretFromAFileIsItsFirstLine) {
+    testenv::TempDir dir;
+    const std::string path = (dir / "secret").string();
+    for (const auto& [text, value] : std::vector<std::pair<std::string, std::string>>{
+             {"s3cr3t", "s3cr3t"}, {"s3cr3t\n", "s3cr3t"}, {"s3cr3t\r\nnext\n", "s3cr3t"}, {"\n", ""}, {"", ""}}) {
+        testenv::writeFile(path, text);
+        const std::string setting = "--key-password-file=" + path;
+        std::vector<const char*> args{"program", setting.c_str()};
+        const CommandLine line(static_cast<int>(args.size()), args.data(), {"key-password-file"});
+        EXPECT_EQ(line.requireSecret("KEY_PASSWORD").view(), value) << text;
+    }
+    std::vector<const char*> missing{"program", "--key-password-file=/nonexistent/secret"};
+    const CommandLine line(static_cast<int>(missing.size()), missing.data(), {"key-password-file"});
+    try {
+        (void)line.secret("KEY_PASSWORD");
+        ADD_FAILURE() << "a missing file gave a secret";
+    } catch (const platform::IoError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot read --key-password-file=/nonexistent/secret");
+    }
+}
+
 TEST(CommandLine, ExitStatuses) {
     EXPECT_EQ(platform::runConsoleProgram("p", "p", [] { return 0; }), 0);
     EXPECT_EQ(platform::runConsoleProgram("p", "p", [] { return 1; }), 1);

@@ -20,6 +20,7 @@
 #include "platform/CommandLine.hpp"
 #include "platform/Der.hpp"
 #include "platform/DigestAlgorithm.hpp"
+#include "platform/Utf8.hpp"
 #include "platform/cms/Attribute.hpp"
 #include "platform/cms/SignedData.hpp"
 #include "platform/cms/SignerCheck.hpp"
@@ -56,15 +57,7 @@ constexpr std::string_view kIncompatible =
 std::string asReported(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size() * 2);
-    for (const char c : utf8) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
+    for (const char c : utf8) platform::utf8::append(out, static_cast<unsigned char>(c));
     return out;
 }
 
